@@ -1,0 +1,113 @@
+// A game of chess: the placement, the state that goes with it, and the moves played since the
+// standard start. Legal moves, move tests and end tests are asked of it.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "chess/types.h"
+
+namespace chess {
+
+// Castling rights as a set of four flags.
+enum CastlingRights : std::uint8_t {
+    NO_CASTLING = 0,
+    WHITE_KINGSIDE = 1,
+    WHITE_QUEENSIDE = 2,
+    BLACK_KINGSIDE = 4,
+    BLACK_QUEENSIDE = 8,
+    ALL_CASTLING = 15,
+};
+
+// A fixed-capacity list of moves on the stack; no legal position has more than 218 moves.
+class MoveList {
+public:
+    static constexpr std::size_t CAPACITY = 256;
+
+    void push_back(const Move& m) { moves_[size_++] = m; }
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    const Move& operator[](std::size_t i) const { return moves_[i]; }
+    const Move* begin() const { return moves_.data(); }
+    const Move* end() const { return moves_.data() + size_; }
+
+private:
+    std::array<Move, CAPACITY> moves_;
+    std::size_t size_ = 0;
+};
+
+// Thrown for malformed or illegal text (FEN, SAN, UCI); the message says what is wrong.
+class NotationError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class Position {
+public:
+    // The standard starting position with an empty history.
+    Position();
+
+    // Reads a FEN; throws NotationError with a clear message when it is malformed. The position
+    // read has an empty move history.
+    static Position from_fen(std::string_view fen);
+
+    // Back to the standard start, with an empty history.
+    void reset();
+
+    // Plays a move, which must be legal, and adds it to the history.
+    void push(const Move& m);
+    // Takes back the last move of the history, which must not be empty, and returns it.
+    Move pop();
+    // The moves played since the start (or since the FEN that was read), oldest first.
+    const std::vector<Move>& move_history() const;
+
+    Colour side_to_move() const;
+    CastlingRights castling_rights() const;
+    std::optional<Square> en_passant_square() const;
+    int halfmove_clock() const;
+    // 1 at the start, raised by 1 after each move of Black.
+    int fullmove_number() const;
+
+    std::optional<Piece> piece_at(Square s) const;
+    Bitboard pieces(Colour c) const;
+    Bitboard pieces(Colour c, PieceType t) const;
+    Bitboard occupied() const;
+
+    // Every piece of colour `by` whose pattern reaches `s` on the current placement, pinned or
+    // not; the guards of a piece standing on `s` count.
+    Bitboard attackers(Colour by, Square s) const;
+
+    // The legal moves of the side to move, ordered by from-square index, then to-square index;
+    // the promotions of one pawn move come queen, rook, bishop, knight.
+    MoveList legal_moves() const;
+    bool has_legal_move() const;
+    bool is_legal(const Move& m) const;
+
+    bool is_capture(const Move& m) const;  // an en-passant capture counts
+    bool is_en_passant(const Move& m) const;
+    bool is_castling(const Move& m) const;
+    bool gives_check(const Move& m) const;
+
+    bool is_check() const;
+    bool is_checkmate() const;
+    bool is_stalemate() const;
+    bool is_insufficient_material() const;
+    bool is_seventyfive_moves() const;
+    bool is_fivefold_repetition() const;
+    // Exactly the five ends above: checkmate, stalemate, insufficient material, the 75-move
+    // rule and fivefold repetition. No draw that a player could only claim ends the game.
+    bool is_game_over() const;
+
+    // The full FEN and its piece-placement field.
+    std::string fen() const;
+    std::string board_fen() const;
+
+    // Implementation below this line; see position.cpp.
+};
+
+}  // namespace chess

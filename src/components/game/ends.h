@@ -1,0 +1,18 @@
+// Whether the game of a Position has ended, and its result in the player's words.
+#pragma once
+
+#include <string>
+
+#include "chess/position.h"
+
+namespace brackwell {
+
+struct GameResult {
+    bool over = false;
+    std::string text;  // lower case, such as "black wins by checkmate"; empty while running
+    friend bool operator==(const GameResult&, const GameResult&) = default;
+};
+
+GameResult get_game_result(const chess::Position& board);
+
+}  // namespace brackwell

@@ -1,0 +1,51 @@
+// How the board lies on the screen: pointer positions to squares, squares to rectangles.
+#pragma once
+
+#include <SDL.h>
+
+#include <optional>
+
+#include "chess/types.h"
+
+namespace brackwell {
+
+struct Point {
+    int x = 0;
+    int y = 0;
+    friend constexpr bool operator==(Point, Point) = default;
+};
+
+// The pointer. The game reads the real one; tests put it where they like.
+class Mouse {
+public:
+    virtual ~Mouse() = default;
+    // The pointer's current position in window pixels.
+    virtual Point position() const = 0;
+};
+
+// The platform's pointer.
+class SdlMouse final : public Mouse {
+public:
+    Point position() const override;
+};
+
+// A pointer that stays where it is put.
+class FixedMouse final : public Mouse {
+public:
+    explicit FixedMouse(Point p = {}) : point(p) {}
+    Point position() const override { return point; }
+    Point point;
+};
+
+inline constexpr int SQUARE_SIZE = 50;
+inline constexpr int BOARD_SIZE = 8 * SQUARE_SIZE;
+
+// The square under the pointer for a board whose top-left corner is at `board_pos`; none when
+// the pointer is off the board. `flip` true puts Black at the bottom.
+std::optional<chess::Square> get_mouse_square(const Mouse& mouse, Point board_pos,
+                                              bool flip = false);
+
+// The rectangle of a square inside a 400 x 400 board layer.
+SDL_Rect square_rect(chess::Square square, bool flip = false);
+
+}  // namespace brackwell

@@ -1,0 +1,36 @@
+// The process-wide values that several modules share: the one game, the version, the value
+// tables of the pieces, the random source and the resource root. Nothing here draws.
+#pragma once
+
+#include <array>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <string_view>
+
+#include "chess/position.h"
+
+namespace brackwell {
+
+inline constexpr std::string_view VERSION = "i1.2.2";
+
+// What a piece is worth, keyed by PieceType: what taking it wins, what leaving it hanging loses.
+inline constexpr std::array<int, chess::PIECE_TYPE_COUNT> PIECES_VALUES{1, 3, 3, 10, 15, 0};
+// The weight a piece adds when it attacks or guards a square: the cheaper, the heavier.
+inline constexpr std::array<int, chess::PIECE_TYPE_COUNT> PIECES_VALUES_INVERSE{9, 4, 4, 2, 1, 0};
+
+// The one game of the application; it always begins at the standard start.
+extern chess::Position BOARD;
+
+// The random source: every random draw of the program goes through it, so tests can seed it.
+using Random = std::mt19937;
+// A uniform whole number from lo to hi inclusive.
+int uniform_int(Random& random, int lo, int hi);
+
+// The directory that holds assets/: the one beside the executable when it holds assets/ (the
+// build tree), <prefix>/share/brackwell for an installed game, else the working directory.
+std::filesystem::path resource_root();
+// The path to open for a relative asset path such as "assets/title.png".
+std::string resource_path(std::string_view relative);
+
+}  // namespace brackwell

@@ -1,0 +1,81 @@
+// The drawing layer: owning handles for SDL objects, and the few drawing operations the game
+// needs. Layers are 32-bit ARGB surfaces with straight (not premultiplied) alpha.
+#pragma once
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+#include <SDL_ttf.h>
+
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace gfx {
+
+struct Rgb {
+    std::uint8_t r = 0, g = 0, b = 0;
+    friend constexpr bool operator==(Rgb, Rgb) = default;
+};
+
+struct Rgba {
+    std::uint8_t r = 0, g = 0, b = 0, a = 255;
+    friend constexpr bool operator==(Rgba, Rgba) = default;
+};
+
+struct SurfaceDeleter {
+    void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
+};
+struct FontDeleter {
+    void operator()(TTF_Font* f) const { TTF_CloseFont(f); }
+};
+struct ChunkDeleter {
+    void operator()(Mix_Chunk* c) const { Mix_FreeChunk(c); }
+};
+
+using Surface = std::unique_ptr<SDL_Surface, SurfaceDeleter>;
+using Font = std::unique_ptr<TTF_Font, FontDeleter>;
+using Sound = std::unique_ptr<Mix_Chunk, ChunkDeleter>;
+
+// A failure to load a file or to make an SDL object; the message names the file and the reason.
+class Error : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// A new layer of the given size (either may be 0), fully transparent.
+Surface make_layer(int width, int height);
+
+// Loaders; each throws Error naming the full path and SDL's reason. Images come back as layers.
+Surface load_image(const std::string& path);
+Font load_font(const std::string& path, int size);
+Sound load_sound(const std::string& path);
+
+// Sets every pixel of `target` (or of `rect` within it) to `colour`, without blending.
+void fill(SDL_Surface& target, Rgba colour);
+void fill_rect(SDL_Surface& target, const SDL_Rect& rect, Rgba colour);
+// Sets every pixel to fully transparent.
+void clear(SDL_Surface& target);
+
+// Sets the pixels of a rectangle with corners rounded to `radius`, without blending.
+void fill_rounded_rect(SDL_Surface& target, const SDL_Rect& rect, int radius, Rgba colour);
+// Sets the pixels of a disc, without blending.
+void fill_circle(SDL_Surface& target, int cx, int cy, int radius, Rgba colour);
+
+void set_pixel(SDL_Surface& target, int x, int y, Rgba colour);
+Rgba get_pixel(const SDL_Surface& surface, int x, int y);
+
+// A copy of `source` scaled to width x height, each target pixel taking one source pixel.
+Surface scale_nearest(const SDL_Surface& source, int width, int height);
+
+// Draws `source` onto `target` with its top-left corner at (x, y), clipped to the target, by
+// straight-alpha source-over: out_a = a + b(1 - a), out_rgb = (src * a + dst * b(1 - a)) / out_a.
+// A target without an alpha channel (the window) counts as opaque.
+void blend(const SDL_Surface& source, SDL_Surface& target, int x, int y);
+
+// `text` rendered antialiased in `colour` on a transparent background (an empty text gives a
+// layer of no width).
+Surface render_text(TTF_Font& font, std::string_view text, Rgb colour);
+
+}  // namespace gfx
