@@ -47,6 +47,9 @@ public:
 // A new layer of the given size (either may be 0), fully transparent.
 Surface make_layer(int width, int height);
 
+// A copy of any surface as a layer (ARGB8888, straight alpha); throws Error if SDL cannot.
+Surface to_layer(const SDL_Surface& source);
+
 // Loaders; each throws Error naming the full path and SDL's reason. Images come back as layers.
 Surface load_image(const std::string& path);
 Font load_font(const std::string& path, int size);
