@@ -1,0 +1,54 @@
+#include "components/mouse.h"
+
+namespace brackwell {
+
+namespace {
+
+// a / b rounded toward minus infinity, so that points just left of or above the board land on
+// column or row -1 rather than 0.
+constexpr int floor_div(int a, int b) {
+    const int q = a / b;
+    return (a % b != 0 && ((a < 0) != (b < 0))) ? q - 1 : q;
+}
+
+struct Grid {
+    int column;
+    int row;
+};
+
+// The grid position (column from the left, row from the top) of a square in one orientation.
+constexpr Grid grid_of(chess::Square square, bool flip) {
+    const int file = chess::file_of(square);
+    const int rank = chess::rank_of(square);
+    return flip ? Grid{7 - file, rank} : Grid{file, 7 - rank};
+}
+
+}  // namespace
+
+// Where the platform's pointer is now, in window pixels.
+Point SdlMouse::position() const {
+    Point p;
+    SDL_GetMouseState(&p.x, &p.y);
+    return p;
+}
+
+// The square under the pointer, or none when the pointer is off the board.
+std::optional<chess::Square> get_mouse_square(const Mouse& mouse, Point board_pos, bool flip) {
+    const Point p = mouse.position();
+    const int column = floor_div(p.x - board_pos.x, SQUARE_SIZE);
+    const int row = floor_div(p.y - board_pos.y, SQUARE_SIZE);
+    const int file = flip ? 7 - column : column;
+    const int rank = flip ? row : 7 - row;
+    if (file < 0 || file > 7 || rank < 0 || rank > 7) {
+        return std::nullopt;
+    }
+    return chess::make_square(file, rank);
+}
+
+// The pixels a square covers inside a board layer.
+SDL_Rect square_rect(chess::Square square, bool flip) {
+    const Grid g = grid_of(square, flip);
+    return SDL_Rect{g.column * SQUARE_SIZE, g.row * SQUARE_SIZE, SQUARE_SIZE, SQUARE_SIZE};
+}
+
+}  // namespace brackwell
