@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "chess/board.h"
 #include "chess/types.h"
 
 namespace chess {
@@ -108,6 +109,34 @@ public:
     std::string board_fen() const;
 
     // Implementation below this line; see position.cpp.
+
+    // The hot part, for the rules layer's own fast paths (perft).
+    const detail::Board& board() const { return board_; }
+
+private:
+    // What pop() needs to restore, and the repetition key of the position before the move.
+    struct Undo {
+        std::uint64_t key;
+        std::uint64_t repetition_key;
+        int halfmove_clock;
+        std::uint8_t captured;
+        std::uint8_t castling;
+        std::uint8_t ep;
+    };
+
+    void set_start();
+    void refresh_keys();
+    bool en_passant_capture_legal() const;
+    // Whether `m` is a move of a piece of the side to move, the least make_move relies on.
+    bool moves_own_piece(const Move& m) const;
+
+    detail::Board board_;
+    int halfmove_clock_ = 0;
+    int fullmove_number_ = 1;
+    std::uint64_t key_ = 0;             // placement, side to move and castling rights
+    std::uint64_t repetition_key_ = 0;  // key_ plus the en-passant file when a capture is legal
+    std::vector<Move> moves_;
+    std::vector<Undo> undo_;
 };
 
 }  // namespace chess
