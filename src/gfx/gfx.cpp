@@ -255,7 +255,10 @@ Font load_font(const std::string& path, int size)
 
 Sound load_sound(const std::string& path)
 {
-    Sound sound(Mix_LoadWAV(path.c_str()));
+    // Opened here rather than by Mix_LoadWAV so that a missing file reports why it failed.
+    SDL_RWops* file = SDL_RWFromFile(path.c_str(), "rb");
+    if (!file) fail("sound", path, SDL_GetError());
+    Sound sound(Mix_LoadWAV_RW(file, 1));
     if (!sound) fail("sound", path, Mix_GetError());
     return sound;
 }
