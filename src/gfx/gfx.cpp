@@ -118,14 +118,16 @@ constexpr std::uint32_t div255(std::uint32_t x)
 
 constexpr std::uint32_t channel(std::uint32_t p, int shift) { return (p >> shift) & 0xFFu; }
 
-// Source-over of a translucent source pixel onto an opaque target pixel.
+// Source-over of a translucent source pixel onto an opaque target pixel. Red and blue are
+// mixed together in the two 16-bit halves of one word; no half can carry into the other.
 inline std::uint32_t over_opaque(std::uint32_t s, std::uint32_t d)
 {
+    constexpr std::uint32_t low = 0x00FF00FFu;
     std::uint32_t a = s >> 24, na = 255 - a;
-    std::uint32_t out = alpha_mask;
-    for (int shift = 0; shift <= 16; shift += 8)
-        out |= div255(channel(s, shift) * a + channel(d, shift) * na) << shift;
-    return out;
+    std::uint32_t rb = (s & low) * a + (d & low) * na + 0x00800080u;
+    rb = ((rb + ((rb >> 8) & low)) >> 8) & low;
+    std::uint32_t g = div255(((s >> 8) & 0xFFu) * a + ((d >> 8) & 0xFFu) * na);
+    return alpha_mask | rb | g << 8;
 }
 
 // Source-over in general: both pixels translucent, colour divided by the result alpha.
@@ -134,26 +136,45 @@ inline std::uint32_t over_general(std::uint32_t s, std::uint32_t d)
     std::uint32_t a = s >> 24, b = d >> 24;
     std::uint32_t sw = a * 255, dw = b * (255 - a);  // weights, in 1/65025ths
     std::uint32_t total = sw + dw;
+    // One division per pixel instead of three. Exact quotients that end in one half must
+    // round up as in integers; the small bias does that, and it is far below the distance
+    // 1 / (2 * total) from any other quotient to the nearest half.
+    double inverse = 1.0 / total;
     std::uint32_t out = div255(total) << 24;
     for (int shift = 0; shift <= 16; shift += 8) {
-        std::uint32_t c = (channel(s, shift) * sw + channel(d, shift) * dw + total / 2) / total;
-        out |= c << shift;
+        double c = (channel(s, shift) * sw + channel(d, shift) * dw) * inverse;
+        out |= static_cast<std::uint32_t>(c + (0.5 + 1e-9)) << shift;
     }
     return out;
 }
 
+// The end of the run from `i` of pixels whose alpha bits, masked, all equal `want`; tests
+// eight pixels at a time first, which the compiler turns into a few vector instructions.
+inline int run_end(const std::uint32_t* src, int i, int n, std::uint32_t want)
+{
+    for (; i + 8 <= n; i += 8) {
+        std::uint32_t any = 0, all = alpha_mask;
+        for (int k = 0; k < 8; ++k) {
+            any |= src[i + k] & alpha_mask;
+            all &= src[i + k];
+        }
+        if ((want == 0 ? any : ~all & alpha_mask) != 0) break;
+    }
+    while (i < n && (src[i] & alpha_mask) == want) ++i;
+    return i;
+}
+
 // Blends one row of ARGB source pixels onto a target row of the same layout; skips
-// transparent runs and copies opaque runs whole.
+// transparent runs and copies opaque runs whole. A target without alpha counts as opaque.
 void blend_row(const std::uint32_t* src, std::uint32_t* dst, int n, bool opaque_target)
 {
     int i = 0;
     while (i < n) {
         std::uint32_t a = src[i] >> 24;
         if (a == 0) {
-            while (++i < n && (src[i] & alpha_mask) == 0) {}
+            i = run_end(src, i + 1, n, 0);
         } else if (a == 255) {
-            int j = i + 1;
-            while (j < n && (src[j] & alpha_mask) == alpha_mask) ++j;
+            int j = run_end(src, i + 1, n, alpha_mask);
             std::memcpy(dst + i, src + i, static_cast<std::size_t>(j - i) * 4);
             i = j;
         } else {
