@@ -195,12 +195,14 @@ std::string to_pgn(const Position& pos) {
     if (start_fen != START_FEN) out += "[SetUp \"1\"]\n[FEN \"" + start_fen + "\"]\n";
     out += '\n';
 
+    // A move number stays on the line of its move.
     std::vector<std::string> tokens;
     for (const Move& m : pos.move_history()) {
         const std::string number = std::to_string(replay.fullmove_number());
-        if (replay.side_to_move() == White) tokens.push_back(number + ".");
-        else if (tokens.empty()) tokens.push_back(number + "...");
-        tokens.push_back(to_san(replay, m));
+        std::string token;
+        if (replay.side_to_move() == White) token = number + ". ";
+        else if (tokens.empty()) token = number + "... ";
+        tokens.push_back(token + to_san(replay, m));
         replay.push(m);
     }
     tokens.emplace_back(result);

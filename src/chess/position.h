@@ -108,6 +108,10 @@ public:
     std::string fen() const;
     std::string board_fen() const;
 
+    // A hash of what fivefold repetition compares: placement, side to move, castling rights,
+    // and the en-passant square only when an en-passant capture is legal.
+    std::uint64_t repetition_key() const { return repetition_key_; }
+
     // Implementation below this line; see position.cpp.
 
     // The hot part, for the rules layer's own fast paths (perft).

@@ -1,0 +1,318 @@
+// Position: the move generator checked against itself at every node, push and pop, attackers,
+// end tests with their near misses, and FEN reading.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "chess/notation.h"
+#include "chess/position.h"
+
+namespace {
+
+using namespace chess;
+
+Move uci(const Position& pos, std::string_view text) { return parse_uci(pos, text); }
+
+// Plays SAN moves in order.
+void play(Position& pos, const std::vector<std::string>& sans) {
+    for (const auto& s : sans) pos.push(parse_san(pos, s));
+}
+
+// Whether `a` comes strictly before `b` in the documented legal-move order.
+bool listed_before(const Move& a, const Move& b) {
+    if (a.from_square != b.from_square) return a.from_square < b.from_square;
+    if (a.to_square != b.to_square) return a.to_square < b.to_square;
+    constexpr int RANK[] = {9, 3, 2, 1, 0, 9};  // queen, rook, bishop, knight
+    return RANK[*a.promotion] < RANK[*b.promotion];
+}
+
+// Walks the move tree and checks, at every node, that the queries agree with each other.
+void cross_check(Position& pos, int depth) {
+    const MoveList moves = pos.legal_moves();
+    ASSERT_EQ(pos.has_legal_move(), !moves.empty()) << pos.fen();
+    ASSERT_EQ(Position::from_fen(pos.fen()).fen(), pos.fen());
+    ASSERT_EQ(Position::from_fen(pos.fen()).repetition_key(), pos.repetition_key()) << pos.fen();
+    if (depth == 0) return;
+    const std::string fen = pos.fen();
+    const auto key = pos.repetition_key();
+    const int pieces_before = std::popcount(pos.occupied());
+    for (std::size_t i = 0; i < moves.size(); ++i) {
+        const Move m = moves[i];
+        if (i > 0) {
+            ASSERT_TRUE(listed_before(moves[i - 1], m)) << fen << " " << to_uci(m);
+        }
+        ASSERT_TRUE(pos.is_legal(m));
+        const bool gives_check = pos.gives_check(m), capture = pos.is_capture(m);
+        pos.push(m);
+        ASSERT_EQ(gives_check, pos.is_check()) << fen << " " << to_uci(m);
+        ASSERT_EQ(capture, std::popcount(pos.occupied()) < pieces_before) << fen << " " << to_uci(m);
+        cross_check(pos, depth - 1);
+        ASSERT_EQ(pos.pop(), m);
+        ASSERT_EQ(pos.fen(), fen);
+        ASSERT_EQ(pos.repetition_key(), key);
+    }
+}
+
+TEST(PositionCrossCheck, QueriesAgreeAtEveryNode) {
+    const std::pair<const char*, int> cases[] = {
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", 3},
+        {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", 2},
+        {"8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1", 4},
+        {"r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1", 3},
+        {"rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8", 2},
+    };
+    for (const auto& [fen, depth] : cases) {
+        Position pos = Position::from_fen(fen);
+        cross_check(pos, depth);
+    }
+}
+
+TEST(PositionMoves, PromotionsComeQueenRookBishopKnight) {
+    const Position pos = Position::from_fen("7k/4P3/8/8/8/8/8/K7 w - - 0 1");
+    std::vector<std::string> texts;
+    for (const Move& m : pos.legal_moves()) texts.push_back(to_uci(m));
+    EXPECT_EQ(texts, (std::vector<std::string>{"a1b1", "a1a2", "a1b2", "e7e8q", "e7e8r", "e7e8b",
+                                               "e7e8n"}));
+}
+
+TEST(PositionMoves, CastlingAndEnPassantNameTheLandingSquare) {
+    Position pos = Position::from_fen("r3k2r/8/8/3pP3/8/8/8/R3K2R w KQkq d6 0 1");
+    const Move castle = uci(pos, "e1g1"), ep = uci(pos, "e5d6");
+    EXPECT_TRUE(pos.is_castling(castle));
+    EXPECT_FALSE(pos.is_capture(castle));
+    EXPECT_TRUE(pos.is_en_passant(ep));
+    EXPECT_TRUE(pos.is_capture(ep));
+    EXPECT_FALSE(pos.is_castling(uci(pos, "e1f1")));
+    pos.push(castle);
+    EXPECT_EQ(pos.piece_at(G1), (Piece{King, White}));
+    EXPECT_EQ(pos.piece_at(F1), (Piece{Rook, White}));
+    EXPECT_EQ(pos.castling_rights(), BLACK_KINGSIDE | BLACK_QUEENSIDE);
+}
+
+TEST(PositionMoves, PinnedPiecesAndChecksLimitTheMoves) {
+    // The e-file pin leaves the knight without moves; the bishop's check must be answered, and
+    // castling is out while in check.
+    const Position pinned = Position::from_fen("4r1k1/8/8/8/8/8/4N3/4K3 w - - 0 1");
+    for (const Move& m : pinned.legal_moves()) EXPECT_NE(m.from_square, E2);
+    const Position checked = Position::from_fen("4k3/8/8/8/1b6/8/2P5/4K2R w K - 0 1");
+    std::vector<std::string> texts;
+    for (const Move& m : checked.legal_moves()) texts.push_back(to_uci(m));
+    EXPECT_EQ(texts, (std::vector<std::string>{"e1d1", "e1f1", "e1e2", "e1f2", "c2c3"}));
+    // An en-passant capture that would bare the king along the rank is not legal.
+    const Position rank_pin = Position::from_fen("8/8/8/K2pP2r/8/8/8/7k w - d6 0 1");
+    EXPECT_FALSE(rank_pin.is_legal({E5, D6, std::nullopt}));
+}
+
+TEST(PositionHistory, PushPopAndCounters) {
+    Position pos;
+    play(pos, {"e4", "e5", "Nf3"});
+    EXPECT_EQ(pos.fullmove_number(), 2);
+    EXPECT_EQ(pos.halfmove_clock(), 1);
+    EXPECT_EQ(pos.side_to_move(), Black);
+    EXPECT_EQ(pos.en_passant_square(), std::nullopt);
+    ASSERT_EQ(pos.move_history().size(), 3u);
+    EXPECT_EQ(to_uci(pos.move_history()[0]), "e2e4");
+
+    Position copy = pos;
+    copy.push(parse_san(copy, "Nc6"));
+    EXPECT_EQ(pos.move_history().size(), 3u);  // the copy is independent
+    EXPECT_EQ(copy.fullmove_number(), 3);
+
+    EXPECT_EQ(to_uci(pos.pop()), "g1f3");
+    EXPECT_EQ(pos.en_passant_square(), E6);
+    pos.reset();
+    EXPECT_EQ(pos.fen(), "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
+    EXPECT_TRUE(pos.move_history().empty());
+    EXPECT_THROW(pos.pop(), std::out_of_range);
+    EXPECT_THROW(pos.push({E2, E5, std::nullopt}), std::invalid_argument);
+    EXPECT_THROW(pos.push({E4, E5, std::nullopt}), std::invalid_argument);
+}
+
+TEST(PositionAttackers, AreGeometricPinnedOrGuarding) {
+    const Position pos = Position::from_fen("4k3/8/8/q7/8/2N5/3B4/RK1Q4 w - - 0 1");
+    EXPECT_EQ(pos.attackers(White, D2), square_bb(D1));  // the guard of an own piece
+    EXPECT_EQ(pos.attackers(White, B1), square_bb(A1) | square_bb(C3) | square_bb(D1));
+    EXPECT_EQ(pos.attackers(Black, C3), square_bb(A5));
+    EXPECT_EQ(pos.attackers(White, E4), square_bb(C3));
+    // The knight pinned on e2 still attacks; the rook's ray stops at it.
+    const Position pin = Position::from_fen("4k3/4r3/8/8/8/8/4N3/4K3 w - - 0 1");
+    EXPECT_EQ(pin.attackers(White, C3), square_bb(E2));
+    EXPECT_EQ(pin.attackers(Black, E2), square_bb(E7));
+    EXPECT_EQ(pin.attackers(Black, E1), Bitboard{0});
+}
+
+// --- End tests ---------------------------------------------------------------------------------
+
+struct EndCase {
+    const char* name;
+    const char* fen;
+    bool check, checkmate, stalemate, insufficient, seventyfive, game_over;
+};
+
+const EndCase END_CASES[] = {
+    {"start", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", 0, 0, 0, 0, 0, 0},
+    {"fools_mate", "rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - 1 3", 1, 1, 0, 0, 0,
+     1},
+    {"check_with_escape", "rnb1kbnr/pppp1ppp/8/4p3/7q/5P2/PPPPP1PP/RNBQKBNR w KQkq - 1 3", 1, 0, 0,
+     0, 0, 0},
+    {"stalemate_with_bishop", "7k/5K2/6B1/8/8/8/8/8 b - - 0 1", 0, 0, 1, 1, 0, 1},
+    {"clock_149", "k7/8/2K5/8/8/8/8/7R b - - 149 90", 0, 0, 0, 0, 0, 0},
+    {"clock_150", "k7/8/2K5/8/8/8/8/7R b - - 150 90", 0, 0, 0, 0, 1, 1},
+    {"bare_kings", "8/8/4k3/8/8/3K4/8/8 w - - 0 1", 0, 0, 0, 1, 0, 1},
+    {"one_knight", "8/8/4k3/8/8/3K4/6N1/8 w - - 0 1", 0, 0, 0, 1, 0, 1},
+    {"one_bishop", "8/8/4k3/8/8/3K4/6b1/8 w - - 0 1", 0, 0, 0, 1, 0, 1},
+    {"bishops_same_colour", "b7/8/4k3/8/8/3K4/6B1/8 w - - 0 1", 0, 0, 0, 1, 0, 1},
+    {"bishops_opposite_colours", "8/8/4kb2/8/8/3K4/6B1/8 w - - 0 1", 0, 0, 0, 0, 0, 0},
+    {"two_knights", "8/8/4k3/8/8/3K4/5NN1/8 w - - 0 1", 0, 0, 0, 0, 0, 0},
+    {"knight_and_bishop", "8/8/4k3/8/8/3K4/5BN1/8 w - - 0 1", 0, 0, 0, 0, 0, 0},
+    {"lone_pawn", "8/8/4k3/8/8/3K4/6P1/8 w - - 0 1", 0, 0, 0, 0, 0, 0},
+    {"lone_rook", "8/8/4k3/8/8/3K4/6r1/8 w - - 0 1", 0, 0, 0, 0, 0, 0},
+};
+
+class EndTests : public testing::TestWithParam<EndCase> {};
+
+TEST_P(EndTests, AnswerAsExpected) {
+    const EndCase& c = GetParam();
+    const Position pos = Position::from_fen(c.fen);
+    EXPECT_EQ(pos.is_check(), c.check);
+    EXPECT_EQ(pos.is_checkmate(), c.checkmate);
+    EXPECT_EQ(pos.is_stalemate(), c.stalemate);
+    EXPECT_EQ(pos.is_insufficient_material(), c.insufficient);
+    EXPECT_EQ(pos.is_seventyfive_moves(), c.seventyfive);
+    EXPECT_FALSE(pos.is_fivefold_repetition());
+    EXPECT_EQ(pos.is_game_over(), c.game_over);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, EndTests, testing::ValuesIn(END_CASES),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(EndTestsByPlay, TheHundredFiftiethPlyEndsTheGame) {
+    Position pos = Position::from_fen("k7/8/2K5/8/8/8/8/7R w - - 148 90");
+    pos.push(uci(pos, "h1h2"));
+    EXPECT_EQ(pos.halfmove_clock(), 149);
+    EXPECT_FALSE(pos.is_game_over());
+    pos.push(uci(pos, "a8b8"));
+    EXPECT_TRUE(pos.is_seventyfive_moves());
+    EXPECT_TRUE(pos.is_game_over());
+    pos.pop();
+    pos.push(uci(pos, "a8a7"));
+    EXPECT_TRUE(pos.is_game_over());
+    // A mate delivered on the 150th ply is a checkmate as well.
+    Position mate = Position::from_fen("k7/8/1K6/8/8/8/8/7R w - - 149 90");
+    mate.push(uci(mate, "h1h8"));
+    EXPECT_TRUE(mate.is_checkmate());
+    EXPECT_TRUE(mate.is_seventyfive_moves());
+    EXPECT_EQ(result_token(mate), "1-0");
+}
+
+TEST(EndTestsByPlay, FifthRepetitionEndsTheGameNotTheFourth) {
+    Position pos;
+    const std::vector<std::string> cycle = {"Nf3", "Nf6", "Ng1", "Ng8"};
+    for (int i = 0; i < 3; ++i) play(pos, cycle);
+    EXPECT_FALSE(pos.is_fivefold_repetition());  // the start, four times
+    play(pos, cycle);
+    EXPECT_TRUE(pos.is_fivefold_repetition());
+    EXPECT_TRUE(pos.is_game_over());
+    pos.pop();
+    EXPECT_FALSE(pos.is_fivefold_repetition());
+}
+
+// The same placement with and without a legal en-passant capture are different positions; with
+// an en-passant square that no pawn can use, they are the same.
+TEST(EndTestsByPlay, EnPassantRightCountsOnlyWhenTheCaptureIsLegal) {
+    const std::vector<std::string> shuffle = {"Kd8", "Kd1", "Ke8", "Ke1"};
+    for (const auto& [fen, first_counts] :
+         {std::pair{"4k3/8/8/8/3p4/8/4P3/4K3 w - - 0 1", false},      // dxe3 is legal
+          std::pair{"4k3/8/8/8/8/3p4/4P3/4K3 w - - 0 1", true}}) {  // no pawn can take
+        Position pos = Position::from_fen(fen);
+        play(pos, {"e4"});
+        for (int i = 0; i < 4; ++i) play(pos, shuffle);
+        EXPECT_EQ(pos.is_fivefold_repetition(), first_counts) << fen;
+        play(pos, shuffle);
+        EXPECT_TRUE(pos.is_fivefold_repetition()) << fen;
+    }
+    const Position legal = Position::from_fen("4k3/8/8/8/3pP3/8/8/4K3 b - e3 0 1");
+    const Position without = Position::from_fen("4k3/8/8/8/3pP3/8/8/4K3 b - - 0 1");
+    EXPECT_NE(legal.repetition_key(), without.repetition_key());
+    // Here the capture would expose the black king on the fourth rank.
+    const Position pinned = Position::from_fen("8/8/8/8/k2pP2R/8/8/4K3 b - e3 0 1");
+    const Position pinned_without = Position::from_fen("8/8/8/8/k2pP2R/8/8/4K3 b - - 0 1");
+    EXPECT_EQ(pinned.repetition_key(), pinned_without.repetition_key());
+}
+
+// --- FEN ---------------------------------------------------------------------------------------
+
+TEST(Fen, ReadsAndWritesEveryField) {
+    const std::string fen = "r3k2r/8/8/3pP3/8/8/8/R3K2R w Kq d6 7 42";
+    const Position pos = Position::from_fen(fen);
+    EXPECT_EQ(pos.fen(), fen);
+    EXPECT_EQ(pos.board_fen(), "r3k2r/8/8/3pP3/8/8/8/R3K2R");
+    EXPECT_EQ(pos.castling_rights(), WHITE_KINGSIDE | BLACK_QUEENSIDE);
+    EXPECT_EQ(pos.en_passant_square(), D6);
+    EXPECT_EQ(pos.halfmove_clock(), 7);
+    EXPECT_EQ(pos.fullmove_number(), 42);
+    EXPECT_EQ(Position::from_fen("  8/8/4k3/8/8/3K4/8/8   b - -  ").fen(),
+              "8/8/4k3/8/8/3K4/8/8 b - - 0 1");
+}
+
+TEST(Fen, RefusesMalformedText) {
+    const char* bad[] = {
+        "",
+        "hello",
+        "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0",
+        "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1 extra",
+        "rnbqkbnr/pppppppp/9/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
+        "rnbqkbnr/ppppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
+        "rnbqkbnr/pppppppp/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
+        "rnbqkbnr/pppppppp/8/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
+        "rnbqkbnr/ppppxppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
+        "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR x KQkq - 0 1",
+        "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkx - 0 1",
+        "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KK - 0 1",
+        "rnbqkbn1/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
+        "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq e3 0 1",
+        "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq z9 0 1",
+        "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - -1 1",
+        "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 0",
+        "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - x 1",
+        "rnbqqbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQ - 0 1",
+        "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBKKBNR w kq - 0 1",
+        "rnbqkbnP/pppppppp/8/8/8/8/PPPPPPP1/RNBQKBNR w KQq - 0 1",
+        "4k3/8/8/8/8/8/8/4K2r b - - 0 1",
+    };
+    for (const char* fen : bad) {
+        try {
+            Position::from_fen(fen);
+            ADD_FAILURE() << "accepted: " << fen;
+        } catch (const NotationError& e) {
+            EXPECT_NE(std::string(e.what()).find("FEN"), std::string::npos) << e.what();
+        }
+    }
+}
+
+// Random text and random damage to good FENs either read cleanly or throw NotationError.
+TEST(Fen, SurvivesRandomText) {
+    std::mt19937 rng(7);
+    const std::string alphabet = "pnbrqkPNBRQK12345678/ wb-KQkqabcdefgh0123456789x";
+    const std::string good = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
+    for (int i = 0; i < 20000; ++i) {
+        std::string text = good;
+        if (i % 2) {
+            text.resize(rng() % 80);
+            for (char& c : text) c = alphabet[rng() % alphabet.size()];
+        } else {
+            for (int k = 0; k < 3; ++k) text[rng() % text.size()] = char(rng() % 256);
+        }
+        try {
+            const Position pos = Position::from_fen(text);
+            EXPECT_EQ(Position::from_fen(pos.fen()).fen(), pos.fen());
+            (void)pos.legal_moves();
+            (void)pos.is_game_over();
+        } catch (const NotationError&) {
+        }
+    }
+}
+
+}  // namespace
