@@ -64,7 +64,8 @@ void report_failure(const std::string& text, const std::string& kind, const std:
     std::cout << "error when button " << text << " was clicked: " << message << std::endl;
     std::cerr << "trace of the failure in the action of button \"" << text << "\":\n"
               << kind << ": " << message << "\n"
-              << "raised inside the action, which was called from:\n";
+              << "raised inside the action, which was called from (innermost first; for a frame"
+                 " without a name, addr2line -C -f -e <file> <+offset> tells the function):\n";
     write_call_stack(std::cerr);
     std::cerr.flush();
 }

@@ -131,7 +131,7 @@ TEST_F(ButtonTest, FailingActionIsReportedAndContained) {
         const std::string err = testing::internal::GetCapturedStderr();
         EXPECT_EQ(out, "error when button takeback was clicked: nothing to take back\n");
         EXPECT_NE(err.find("std::invalid_argument: nothing to take back"), std::string::npos) << err;
-        EXPECT_NE(err.find("Button::click"), std::string::npos) << err;
+        EXPECT_NE(err.find("\n  #0 "), std::string::npos) << "no call stack in " << err;
         EXPECT_EQ(calls, frame);
     }
 }

@@ -157,7 +157,7 @@ TEST_F(BoardLayer, MouseHighlightFollowsThePointer) {
     };
     const Case cases[] = {
         {{110, 460}, false, {100, 100}, true, 0, 350},
-        {{110, 460}, true, {100, 100}, true, 350, 0},
+        {{460, 110}, true, {100, 100}, true, 350, 0},
         {{10, 360}, false, {0, 0}, true, 0, 350},
         {{99, 300}, false, {100, 100}, false, 0, 0},
         {{300, 500}, true, {100, 100}, false, 0, 0},
