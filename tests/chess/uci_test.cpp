@@ -1,0 +1,116 @@
+// The UCI console through string streams: its commands, its errors, and extension by a caller.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <sstream>
+#include <string>
+
+#include "uci.h"
+
+namespace {
+
+std::string run(const std::string& input) {
+    std::istringstream in(input);
+    std::ostringstream out;
+    brackwell::run_uci(in, out);
+    return out.str();
+}
+
+TEST(UciConsole, ShowsThePositionAfterMoves) {
+    EXPECT_EQ(run("position startpos moves e2e4 e7e5 g1f3\nd\n"),
+              "fen: rnbqkbnr/pppp1ppp/8/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq - 1 2\n"
+              "legal: a7a5 a7a6 b7b5 b7b6 c7c5 c7c6 d7d5 d7d6 f7f5 f7f6 g7g5 g7g6 h7h5 h7h6 "
+              "b8a6 b8c6 d8h4 d8g5 d8f6 d8e7 e8e7 f8a3 f8b4 f8c5 f8d6 f8e7 g8f6 g8h6 g8e7\n");
+    EXPECT_EQ(run("position fen 7k/4P3/8/8/8/8/8/K7 w - - 0 1\nd\n"),
+              "fen: 7k/4P3/8/8/8/8/8/K7 w - - 0 1\n"
+              "legal: a1b1 a1a2 a1b2 e7e8q e7e8r e7e8b e7e8n\n");
+}
+
+TEST(UciConsole, PerftDividesInLegalMoveOrder) {
+    const std::string out =
+        run("position fen r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1\n"
+            "go perft 2\n");
+    EXPECT_EQ(out.substr(0, 36), "a1b1: 43\na1c1: 43\na1d1: 43\ne1c1: 43\n");
+    EXPECT_NE(out.find("\n\nNodes searched: 2039\n"), std::string::npos);
+    EXPECT_EQ(out.back(), '\n');
+    EXPECT_EQ(run("go perft 0\n"), "\nNodes searched: 1\n");
+}
+
+TEST(UciConsole, WritesThePgnRecord) {
+    EXPECT_EQ(run("position startpos moves f2f3 e7e5 g2g4 d8h4\npgn\n"),
+              "[Event \"?\"]\n[Site \"?\"]\n[Date \"????.??.??\"]\n[Round \"?\"]\n"
+              "[White \"?\"]\n[Black \"?\"]\n[Result \"0-1\"]\n\n1. f3 e5 2. g4 Qh4# 0-1\n");
+}
+
+TEST(UciConsole, ReportsErrorsAndGoesOn) {
+    const char* bad[] = {"foo",
+                         "go",
+                         "go fast",
+                         "go perft",
+                         "go perft -1",
+                         "go perft 2x",
+                         "go perft 99",
+                         "position",
+                         "position startpos extra",
+                         "position startpos moves e2e5",
+                         "position startpos moves e2e4 e2e4",
+                         "position fen",
+                         "position fen 8/8/8/8 w - - 0 1",
+                         "position sideways"};
+    for (const char* line : bad) {
+        const std::string out = run(std::string(line) + "\nd\n");
+        EXPECT_EQ(out.substr(0, 7), "error: ") << line;
+        EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 3) << line << "\n" << out;
+        // A refused position leaves the previous one (here the start) in place.
+        EXPECT_NE(out.find("fen: rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"),
+                  std::string::npos)
+            << line;
+    }
+}
+
+TEST(UciConsole, StopsAtQuitAndSkipsBlankLines) {
+    EXPECT_EQ(run("\n   \r\nquit\nd\n"), "");
+    EXPECT_EQ(run("position startpos moves e2e4\r\nd\r\n").substr(0, 65),
+              "fen: rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1\n");
+}
+
+TEST(UciConsole, TakesAddedCommandsModesAndDisplayLines) {
+    brackwell::UciCommands table = brackwell::standard_uci_commands();
+    table.commands["isready"] = [](brackwell::UciSession&, std::string_view, std::ostream& out) {
+        out << "readyok\n";
+    };
+    table.go_modes[""] = [](brackwell::UciSession& s, std::string_view, std::ostream& out) {
+        out << "bestmove " << chess::to_uci(s.position.legal_moves()[0]) << '\n';
+    };
+    table.display_lines.push_back([](const brackwell::UciSession& s) {
+        return "moves: " + std::to_string(s.position.move_history().size());
+    });
+    std::istringstream in("isready\ngo\nposition startpos moves e2e4\nd\n");
+    std::ostringstream out;
+    brackwell::run_uci(in, out, table);
+    const std::string text = out.str();
+    EXPECT_EQ(text.substr(0, 22), "readyok\nbestmove b1a3\n");
+    EXPECT_NE(text.find("\nmoves: 1\n"), std::string::npos);
+}
+
+// Random lines never stop the console: each gets an answer or an error, and `d` still works.
+TEST(UciConsole, SurvivesRandomInput) {
+    std::mt19937 rng(13);
+    const char* words[] = {"position", "startpos", "fen", "moves", "go", "perft", "d", "pgn",
+                           "e2e4", "e7e5", "g1f3", "1", "2", "-", "w", "b", "8/8", "KQkq", "\t"};
+    std::string input;
+    for (int line = 0; line < 3000; ++line) {
+        const int n = int(rng() % 6);
+        for (int i = 0; i < n; ++i) {
+            if (rng() % 10 == 0) input += char(rng() % 256);
+            input += words[rng() % std::size(words)];
+            input += ' ';
+        }
+        input += '\n';
+    }
+    const std::string out = run(input + "position startpos\nd\n");
+    EXPECT_NE(out.find("fen: rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1\n"),
+              std::string::npos);
+}
+
+}  // namespace

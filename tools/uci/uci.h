@@ -1,0 +1,49 @@
+// The UCI console: reads commands line by line and answers on an output stream. The command
+// table is open: the engine adds its own commands, `go` modes and lines of `d` to it.
+#pragma once
+
+#include <functional>
+#include <istream>
+#include <map>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "chess/position.h"
+
+namespace brackwell {
+
+// What the console keeps between commands.
+struct UciSession {
+    chess::Position position;  // the current game, set by `position`
+    bool quit = false;         // set by `quit`; the console stops after that line
+};
+
+// A command gets the rest of its line (without the command word) and writes its answer.
+// Throwing std::exception reports "error: <what>" and the console goes on.
+using UciHandler = std::function<void(UciSession&, std::string_view args, std::ostream& out)>;
+
+// One line of `d`, written without its line end.
+using UciDisplayLine = std::function<std::string(const UciSession&)>;
+
+// `d` and `go` are built in: `d` writes every display line, `go` hands the rest of its line to
+// the mode named by its first word.
+struct UciCommands {
+    std::map<std::string, UciHandler, std::less<>> commands;  // by command word
+    std::map<std::string, UciHandler, std::less<>> go_modes;  // by the word after `go`; "" bare
+    std::vector<UciDisplayLine> display_lines;                // the lines of `d`, in order
+};
+
+// The rules layer's commands: position, go perft, d (fen and legal lines), pgn, quit.
+UciCommands standard_uci_commands();
+
+// Answers one input line; empty lines are ignored.
+void handle_uci_line(const UciCommands& table, UciSession& session, std::string_view line,
+                     std::ostream& out);
+
+// Reads commands until end of input or `quit`.
+void run_uci(std::istream& in, std::ostream& out, const UciCommands& table);
+void run_uci(std::istream& in, std::ostream& out);
+
+}  // namespace brackwell
