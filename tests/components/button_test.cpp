@@ -25,21 +25,15 @@ const Rgb BLUE{0, 0, 200};
 constexpr Rgba BACKGROUND{0, 0, 255, 255};
 const Rgb BACKGROUND_RGB{0, 0, 255};
 
-// An 800 x 600 window of the offscreen driver, its surface cleared to BACKGROUND.
+// An 800 x 600 surface in the window surface's own format (32-bit RGB, no alpha), cleared to
+// BACKGROUND. A stand-in rather than a real window: the offscreen driver's framebuffer pulls in
+// a GL driver whose own allocations the leak checker would report.
 class ButtonTest : public testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
-        sdl_window = SDL_CreateWindow("button test", 0, 0, 800, 600, SDL_WINDOW_HIDDEN);
-        ASSERT_NE(sdl_window, nullptr) << SDL_GetError();
-    }
-    static void TearDownTestSuite() {
-        SDL_DestroyWindow(sdl_window);
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    }
     void SetUp() override {
-        window = SDL_GetWindowSurface(sdl_window);
-        ASSERT_NE(window, nullptr) << SDL_GetError();
+        surface.reset(SDL_CreateRGBSurfaceWithFormat(0, 800, 600, 32, SDL_PIXELFORMAT_RGB888));
+        ASSERT_NE(surface, nullptr) << SDL_GetError();
+        window = surface.get();
         gfx::fill(*window, BACKGROUND);
     }
 
@@ -48,7 +42,7 @@ protected:
         return Rgb{p.r, p.g, p.b};
     }
 
-    static inline SDL_Window* sdl_window = nullptr;
+    gfx::Surface surface;
     SDL_Surface* window = nullptr;
 };
 
