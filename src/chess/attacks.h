@@ -15,6 +15,15 @@ inline constexpr Bitboard RANK_1_BB = 0xFFULL;
 inline constexpr Bitboard RANK_8_BB = RANK_1_BB << 56;
 inline constexpr Bitboard DARK_SQUARES_BB = 0xAA55AA55AA55AA55ULL;
 
+// The number of squares in a set. Spelled out because the portable x86-64 baseline has no
+// popcount instruction and std::popcount then becomes a library call.
+constexpr int count_squares(Bitboard b) {
+    b = b - ((b >> 1) & 0x5555555555555555ULL);
+    b = (b & 0x3333333333333333ULL) + ((b >> 2) & 0x3333333333333333ULL);
+    b = (b + (b >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
+    return int((b * 0x0101010101010101ULL) >> 56);
+}
+
 // The square one step (df, dr) away from `s`, or -1 when it leaves the board.
 constexpr int step(int s, int df, int dr) {
     int f = (s & 7) + df, r = (s >> 3) + dr;

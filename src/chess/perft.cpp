@@ -13,7 +13,7 @@ namespace {
 struct CountSink {
     std::uint64_t count = 0;
     void add(Square, Bitboard targets, bool promotes) {
-        count += std::uint64_t(std::popcount(targets)) << (promotes ? 2 : 0);
+        count += std::uint64_t(count_squares(targets)) << (promotes ? 2 : 0);
     }
     bool done() const { return false; }
 };
