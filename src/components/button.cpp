@@ -72,9 +72,9 @@ void report_failure(const std::string& text, const std::string& kind, const std:
 
 }  // namespace
 
-Button::Button(std::string text, SDL_Surface& window, TTF_Font& buttonfont, int x, int y,
-               int width, int height, gfx::Rgb textcolour, gfx::Rgb buttoncolour,
-               Action function, std::any args)
+Button::Button(std::string text, SDL_Surface& window, TTF_Font& buttonfont, int x, int y, int width,
+               int height, gfx::Rgb textcolour, gfx::Rgb buttoncolour, Action function,
+               std::any args)
     : text(std::move(text)),
       x(x),
       y(y),

@@ -72,8 +72,8 @@ SDL_Surface& render_board_bg(SDL_Surface& surface, bool /*flip*/) {
 }
 
 // Draws the piece standing on `square`, if any, 1 pixel inside its square.
-SDL_Surface& render_piece(SDL_Surface& surface, const chess::Position& board,
-                          chess::Square square, bool flip) {
+SDL_Surface& render_piece(SDL_Surface& surface, const chess::Position& board, chess::Square square,
+                          bool flip) {
     const std::optional<chess::Piece> piece = board.piece_at(square);
     if (!piece) {
         return surface;

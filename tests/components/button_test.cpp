@@ -1,5 +1,7 @@
 // The push button: hover colours and the exact edges of its rectangle, level-triggered firing,
 // the report of a failing action, and how it draws itself onto the window.
+#include "components/button.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,7 +10,6 @@
 #include <tuple>
 #include <vector>
 
-#include "components/button.h"
 #include "support.h"
 
 namespace brackwell {
@@ -29,7 +30,7 @@ const Rgb BACKGROUND_RGB{0, 0, 255};
 // BACKGROUND. A stand-in rather than a real window: the offscreen driver's framebuffer pulls in
 // a GL driver whose own allocations the leak checker would report.
 class ButtonTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         surface.reset(SDL_CreateRGBSurfaceWithFormat(0, 800, 600, 32, SDL_PIXELFORMAT_RGB888));
         ASSERT_NE(surface, nullptr) << SDL_GetError();
@@ -61,8 +62,10 @@ TEST_F(ButtonTest, HoverPairInsideTheRectangleOnly) {
     };
     for (const Case& c : cases) {
         button.tick(c.pointer);
-        EXPECT_EQ(button.buttoncolour, c.inside ? WHITE : BLUE) << c.pointer.x << ", " << c.pointer.y;
-        EXPECT_EQ(button.textcolour, c.inside ? BLACK : WHITE) << c.pointer.x << ", " << c.pointer.y;
+        EXPECT_EQ(button.buttoncolour, c.inside ? WHITE : BLUE)
+            << c.pointer.x << ", " << c.pointer.y;
+        EXPECT_EQ(button.textcolour, c.inside ? BLACK : WHITE)
+            << c.pointer.x << ", " << c.pointer.y;
     }
     EXPECT_EQ(button.defaultbuttoncolour, BLUE);
     EXPECT_EQ(button.defaulttextcolour, WHITE);
@@ -87,12 +90,13 @@ TEST_F(ButtonTest, FiresOnEveryTickWhileHeldInside) {
     std::vector<int> seen_args;
     std::vector<Rgb> seen_fill;
     Button* self = nullptr;
-    Button button("act", *window, test::font(), 10, 10, 100, 20, BLACK, GREY,
-                  [&](const std::any& a) {
-                      seen_args.push_back(std::any_cast<int>(a));
-                      seen_fill.push_back(self->buttoncolour);
-                  },
-                  std::any(7));
+    Button button(
+        "act", *window, test::font(), 10, 10, 100, 20, BLACK, GREY,
+        [&](const std::any& a) {
+            seen_args.push_back(std::any_cast<int>(a));
+            seen_fill.push_back(self->buttoncolour);
+        },
+        std::any(7));
     self = &button;
     for (int frame = 0; frame < 3; ++frame) {
         button.tick({20, 20}, true);
@@ -124,7 +128,8 @@ TEST_F(ButtonTest, FailingActionIsReportedAndContained) {
         const std::string out = testing::internal::GetCapturedStdout();
         const std::string err = testing::internal::GetCapturedStderr();
         EXPECT_EQ(out, "error when button takeback was clicked: nothing to take back\n");
-        EXPECT_NE(err.find("std::invalid_argument: nothing to take back"), std::string::npos) << err;
+        EXPECT_NE(err.find("std::invalid_argument: nothing to take back"), std::string::npos)
+            << err;
         EXPECT_NE(err.find("\n  #0 "), std::string::npos) << "no call stack in " << err;
         EXPECT_EQ(calls, frame);
     }
@@ -148,7 +153,8 @@ TEST_F(ButtonTest, FailureOfAnyKindIsContained) {
 // (held inside it fires nothing and prints nothing, yet it lights up).
 TEST_F(ButtonTest, DefaultButton) {
     Button button("ok", *window, test::font());
-    EXPECT_EQ(std::tuple(button.x, button.y, button.width, button.height), std::tuple(0, 0, 100, 20));
+    EXPECT_EQ(std::tuple(button.x, button.y, button.width, button.height),
+              std::tuple(0, 0, 100, 20));
     EXPECT_EQ(std::tuple(button.buttonrect.x, button.buttonrect.y, button.buttonrect.w,
                          button.buttonrect.h),
               std::tuple(0, 0, 100, 20));

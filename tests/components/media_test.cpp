@@ -1,4 +1,6 @@
 // The piece images: their file names, loading them, and the kept 48 x 48 copies.
+#include "components/media.h"
+
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 
@@ -6,7 +8,6 @@
 #include <string>
 #include <system_error>
 
-#include "components/media.h"
 #include "support.h"
 
 namespace brackwell {
@@ -60,7 +61,7 @@ namespace fs = std::filesystem;
 // Runs a test from another working directory (the resource root falls back to it) and goes
 // back afterwards.
 class InDirectory {
-public:
+  public:
     explicit InDirectory(const fs::path& dir) : previous_(fs::current_path()) {
         fs::current_path(dir);
     }
@@ -71,13 +72,13 @@ public:
     InDirectory(const InDirectory&) = delete;
     InDirectory& operator=(const InDirectory&) = delete;
 
-private:
+  private:
     fs::path previous_;
 };
 
 // A fresh directory with assets/pieces/ holding the twelve test images as PNG files.
 class PieceFiles : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         root = fs::temp_directory_path() /
                ("brackwell-media-" + std::to_string(SDL_GetPerformanceCounter()));

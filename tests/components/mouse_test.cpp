@@ -1,10 +1,10 @@
 // Board geometry: pointer positions to squares and squares to rectangles, in both orientations.
+#include "components/mouse.h"
+
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <tuple>
-
-#include "components/mouse.h"
 
 namespace brackwell {
 namespace {
@@ -42,7 +42,8 @@ TEST(MouseSquare, CornersEdgesAndOffBoardPoints) {
     };
     for (const PointerCase& c : cases) {
         const FixedMouse mouse(c.pointer);
-        SCOPED_TRACE(testing::Message() << "pointer (" << c.pointer.x << ", " << c.pointer.y << ")");
+        SCOPED_TRACE(testing::Message()
+                     << "pointer (" << c.pointer.x << ", " << c.pointer.y << ")");
         EXPECT_EQ(get_mouse_square(mouse, ORIGIN, false), c.not_flipped);
         EXPECT_EQ(get_mouse_square(mouse, ORIGIN), c.not_flipped) << "orientation left out";
         EXPECT_EQ(get_mouse_square(mouse, ORIGIN, true), c.flipped);

@@ -1,11 +1,12 @@
 // The board layers: checkerboard, pieces, hover light, move markers and text, checked by pixel.
+#include "components/render.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <vector>
 
 #include "components/media.h"
-#include "components/render.h"
 #include "support.h"
 
 namespace brackwell {
@@ -18,7 +19,7 @@ constexpr Rgba TRANSPARENT{0, 0, 0, 0};
 
 // A fresh 400 x 400 board layer with the throwaway piece images in place.
 class BoardLayer : public testing::Test {
-protected:
+  protected:
     void SetUp() override { test::use_test_piece_images(); }
     gfx::Surface layer = gfx::make_layer(BOARD_SIZE, BOARD_SIZE);
 };
@@ -106,7 +107,8 @@ TEST_F(BoardLayer, EmptySquareLeavesLayerUnchanged) {
 
 // Every piece of the position lands in its own square and nothing else is drawn.
 TEST_F(BoardLayer, BoardDrawsEveryPieceInItsSquare) {
-    const auto board = chess::Position::from_fen("r3k2r/1p3ppp/8/3Pp3/8/2N5/PP3PPP/R3K2R w KQkq e6 0 1");
+    const auto board =
+        chess::Position::from_fen("r3k2r/1p3ppp/8/3Pp3/8/2N5/PP3PPP/R3K2R w KQkq e6 0 1");
     for (bool flip : {false, true}) {
         gfx::clear(*layer);
         render_board(*layer, board, flip);
@@ -114,7 +116,8 @@ TEST_F(BoardLayer, BoardDrawsEveryPieceInItsSquare) {
             const auto square = static_cast<chess::Square>(s);
             const auto piece = board.piece_at(square);
             const SDL_Rect r = square_rect(square, flip);
-            const Rgba want = piece ? test::test_piece_colour(piece->type, piece->colour) : TRANSPARENT;
+            const Rgba want =
+                piece ? test::test_piece_colour(piece->type, piece->colour) : TRANSPARENT;
             ASSERT_EQ(get_pixel(*layer, r.x + 25, r.y + 10), want) << s << " flip " << flip;
             ASSERT_EQ(get_pixel(*layer, r.x, r.y), TRANSPARENT) << s << " flip " << flip;
             ASSERT_EQ(get_pixel(*layer, r.x + 49, r.y + 49), TRANSPARENT) << s << " flip " << flip;
@@ -156,10 +159,8 @@ TEST_F(BoardLayer, MouseHighlightFollowsThePointer) {
         int left, top;
     };
     const Case cases[] = {
-        {{110, 460}, false, {100, 100}, true, 0, 350},
-        {{460, 110}, true, {100, 100}, true, 350, 0},
-        {{10, 360}, false, {0, 0}, true, 0, 350},
-        {{99, 300}, false, {100, 100}, false, 0, 0},
+        {{110, 460}, false, {100, 100}, true, 0, 350}, {{460, 110}, true, {100, 100}, true, 350, 0},
+        {{10, 360}, false, {0, 0}, true, 0, 350},      {{99, 300}, false, {100, 100}, false, 0, 0},
         {{300, 500}, true, {100, 100}, false, 0, 0},
     };
     for (const Case& c : cases) {

@@ -18,7 +18,7 @@ using gfx::Rgba;
 constexpr Rgba TRANSPARENT{0, 0, 0, 0};
 
 class Strips : public testing::Test {
-protected:
+  protected:
     void SetUp() override { test::use_test_piece_images(); }
 };
 

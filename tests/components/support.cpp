@@ -22,8 +22,9 @@ TTF_Font& font() {
 
 gfx::Rgba test_piece_colour(chess::PieceType type, chess::Colour colour) {
     const auto t = static_cast<std::uint8_t>(type);
-    return colour == chess::White ? gfx::Rgba{std::uint8_t(200 + 9 * t), 180, std::uint8_t(20 * t), 255}
-                                  : gfx::Rgba{std::uint8_t(10 * t), 30, std::uint8_t(60 + 20 * t), 255};
+    return colour == chess::White
+               ? gfx::Rgba{std::uint8_t(200 + 9 * t), 180, std::uint8_t(20 * t), 255}
+               : gfx::Rgba{std::uint8_t(10 * t), 30, std::uint8_t(60 + 20 * t), 255};
 }
 
 void use_test_piece_images() {
