@@ -30,6 +30,10 @@ int uniform_int(Random& random, int lo, int hi);
 // The directory that holds assets/: the one beside the executable when it holds assets/ (the
 // build tree), <prefix>/share/brackwell for an installed game, else the working directory.
 std::filesystem::path resource_root();
+// The same choice for an executable in `exe_dir` started from `cwd`, both absolute; an empty
+// `exe_dir` (unknown) falls back to `cwd`.
+std::filesystem::path find_resource_root(const std::filesystem::path& exe_dir,
+                                         const std::filesystem::path& cwd);
 // The path to open for a relative asset path such as "assets/title.png".
 std::string resource_path(std::string_view relative);
 
