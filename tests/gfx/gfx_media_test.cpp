@@ -23,6 +23,8 @@ protected:
         // Headless drivers unless the environment names others.
         SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_DEFAULT);
         SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_DEFAULT);
+        // A software window surface: an accelerated one loads a GL driver that leaks.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_AUDIO) != 0)
             startup_error = std::string("SDL_Init: ") + SDL_GetError();
         else if (TTF_Init() != 0)
