@@ -16,102 +16,103 @@ namespace {
 constexpr std::uint32_t alpha_mask = 0xFF000000u;
 
 // The full path to name in an error message: relative paths are made absolute.
-std::string full_path(const std::string& path)
-{
+std::string full_path(const std::string& path) {
     std::error_code ec;
     auto absolute = std::filesystem::absolute(path, ec);
     return ec ? path : absolute.string();
 }
 
 // Throws an Error that names what failed, the file and SDL's reason.
-[[noreturn]] void fail(const std::string& what, const std::string& path, const char* reason)
-{
+[[noreturn]] void fail(const std::string& what, const std::string& path, const char* reason) {
     throw Error("cannot load " + what + " " + full_path(path) + ": " + reason);
 }
 
 // Whether the surface stores 32-bit pixels with red, green and blue where ARGB8888 has them.
-bool is_xrgb_layout(const SDL_PixelFormat& f)
-{
+bool is_xrgb_layout(const SDL_PixelFormat& f) {
     return f.BytesPerPixel == 4 && f.Rmask == 0x00FF0000u && f.Gmask == 0x0000FF00u &&
            f.Bmask == 0x000000FFu && (f.Amask == 0 || f.Amask == alpha_mask);
 }
 
 // Whether the surface is a layer in our own pixel format.
-bool is_layer_format(const SDL_PixelFormat& f)
-{
+bool is_layer_format(const SDL_PixelFormat& f) {
     return is_xrgb_layout(f) && f.Amask == alpha_mask;
 }
 
 // Locks a surface for direct pixel access while in scope, where SDL requires it.
 class PixelLock {
-public:
-    explicit PixelLock(const SDL_Surface& s) : surface_(const_cast<SDL_Surface*>(&s))
-    {
+  public:
+    explicit PixelLock(const SDL_Surface& s) : surface_(const_cast<SDL_Surface*>(&s)) {
         // Locking changes only bookkeeping (and RLE decoding), never the picture.
         locked_ = SDL_MUSTLOCK(surface_) && SDL_LockSurface(surface_) == 0;
     }
-    ~PixelLock()
-    {
+    ~PixelLock() {
         if (locked_) SDL_UnlockSurface(surface_);
     }
     PixelLock(const PixelLock&) = delete;
     PixelLock& operator=(const PixelLock&) = delete;
 
-private:
+  private:
     SDL_Surface* surface_;
     bool locked_ = false;
 };
 
 // The first pixel of row y of a 32-bit surface.
-inline std::uint32_t* row32(const SDL_Surface& s, int y)
-{
+inline std::uint32_t* row32(const SDL_Surface& s, int y) {
     return reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(s.pixels) +
                                             static_cast<std::ptrdiff_t>(y) * s.pitch);
 }
 
 // Reads the raw pixel value at (x, y) for any pixel size.
-std::uint32_t read_raw(const SDL_Surface& s, int x, int y)
-{
+std::uint32_t read_raw(const SDL_Surface& s, int x, int y) {
     const auto* p = static_cast<const std::uint8_t*>(s.pixels) +
                     static_cast<std::ptrdiff_t>(y) * s.pitch + x * s.format->BytesPerPixel;
     std::uint32_t v = 0;
     switch (s.format->BytesPerPixel) {
-    case 1: v = *p; break;
-    case 2: std::memcpy(&v, p, 2); v &= 0xFFFFu; break;
-    case 3:
-        v = SDL_BYTEORDER == SDL_LIL_ENDIAN ? (p[0] | p[1] << 8 | p[2] << 16)
-                                            : (p[2] | p[1] << 8 | p[0] << 16);
-        break;
-    default: std::memcpy(&v, p, 4); break;
+        case 1:
+            v = *p;
+            break;
+        case 2:
+            std::memcpy(&v, p, 2);
+            v &= 0xFFFFu;
+            break;
+        case 3:
+            v = SDL_BYTEORDER == SDL_LIL_ENDIAN ? (p[0] | p[1] << 8 | p[2] << 16)
+                                                : (p[2] | p[1] << 8 | p[0] << 16);
+            break;
+        default:
+            std::memcpy(&v, p, 4);
+            break;
     }
     return v;
 }
 
 // Writes the raw pixel value at (x, y) for any pixel size.
-void write_raw(SDL_Surface& s, int x, int y, std::uint32_t v)
-{
+void write_raw(SDL_Surface& s, int x, int y, std::uint32_t v) {
     auto* p = static_cast<std::uint8_t*>(s.pixels) + static_cast<std::ptrdiff_t>(y) * s.pitch +
               x * s.format->BytesPerPixel;
     switch (s.format->BytesPerPixel) {
-    case 1: *p = static_cast<std::uint8_t>(v); break;
-    case 2: {
-        auto v16 = static_cast<std::uint16_t>(v);
-        std::memcpy(p, &v16, 2);
-        break;
-    }
-    case 3:
-        for (int i = 0; i < 3; ++i) {
-            int shift = SDL_BYTEORDER == SDL_LIL_ENDIAN ? 8 * i : 8 * (2 - i);
-            p[i] = static_cast<std::uint8_t>(v >> shift);
+        case 1:
+            *p = static_cast<std::uint8_t>(v);
+            break;
+        case 2: {
+            auto v16 = static_cast<std::uint16_t>(v);
+            std::memcpy(p, &v16, 2);
+            break;
         }
-        break;
-    default: std::memcpy(p, &v, 4); break;
+        case 3:
+            for (int i = 0; i < 3; ++i) {
+                int shift = SDL_BYTEORDER == SDL_LIL_ENDIAN ? 8 * i : 8 * (2 - i);
+                p[i] = static_cast<std::uint8_t>(v >> shift);
+            }
+            break;
+        default:
+            std::memcpy(p, &v, 4);
+            break;
     }
 }
 
 // x / 255 rounded to nearest, exact for 0 <= x <= 255 * 255.
-constexpr std::uint32_t div255(std::uint32_t x)
-{
+constexpr std::uint32_t div255(std::uint32_t x) {
     x += 128;
     return (x + (x >> 8)) >> 8;
 }
@@ -120,8 +121,7 @@ constexpr std::uint32_t channel(std::uint32_t p, int shift) { return (p >> shift
 
 // Source-over of a translucent source pixel onto an opaque target pixel. Red and blue are
 // mixed together in the two 16-bit halves of one word; no half can carry into the other.
-inline std::uint32_t over_opaque(std::uint32_t s, std::uint32_t d)
-{
+inline std::uint32_t over_opaque(std::uint32_t s, std::uint32_t d) {
     constexpr std::uint32_t low = 0x00FF00FFu;
     std::uint32_t a = s >> 24, na = 255 - a;
     std::uint32_t rb = (s & low) * a + (d & low) * na + 0x00800080u;
@@ -131,8 +131,7 @@ inline std::uint32_t over_opaque(std::uint32_t s, std::uint32_t d)
 }
 
 // Source-over in general: both pixels translucent, colour divided by the result alpha.
-inline std::uint32_t over_general(std::uint32_t s, std::uint32_t d)
-{
+inline std::uint32_t over_general(std::uint32_t s, std::uint32_t d) {
     std::uint32_t a = s >> 24, b = d >> 24;
     std::uint32_t sw = a * 255, dw = b * (255 - a);  // weights, in 1/65025ths
     std::uint32_t total = sw + dw;
@@ -150,8 +149,7 @@ inline std::uint32_t over_general(std::uint32_t s, std::uint32_t d)
 
 // The end of the run from `i` of pixels whose alpha bits, masked, all equal `want`; tests
 // eight pixels at a time first, which the compiler turns into a few vector instructions.
-inline int run_end(const std::uint32_t* src, int i, int n, std::uint32_t want)
-{
+inline int run_end(const std::uint32_t* src, int i, int n, std::uint32_t want) {
     for (; i + 8 <= n; i += 8) {
         std::uint32_t any = 0, all = alpha_mask;
         for (int k = 0; k < 8; ++k) {
@@ -166,8 +164,7 @@ inline int run_end(const std::uint32_t* src, int i, int n, std::uint32_t want)
 
 // Blends one row of ARGB source pixels onto a target row of the same layout; skips
 // transparent runs and copies opaque runs whole. A target without alpha counts as opaque.
-void blend_row(const std::uint32_t* src, std::uint32_t* dst, int n, bool opaque_target)
-{
+void blend_row(const std::uint32_t* src, std::uint32_t* dst, int n, bool opaque_target) {
     int i = 0;
     while (i < n) {
         std::uint32_t a = src[i] >> 24;
@@ -187,8 +184,7 @@ void blend_row(const std::uint32_t* src, std::uint32_t* dst, int n, bool opaque_
 }
 
 // Blends one source pixel onto a target pixel of any format, through SDL's colour mapping.
-void blend_pixel_any(std::uint32_t s, SDL_Surface& target, int x, int y)
-{
+void blend_pixel_any(std::uint32_t s, SDL_Surface& target, int x, int y) {
     std::uint8_t r, g, b, a;
     SDL_GetRGBA(read_raw(target, x, y), target.format, &r, &g, &b, &a);
     std::uint32_t d = std::uint32_t{a} << 24 | std::uint32_t{r} << 16 | std::uint32_t{g} << 8 | b;
@@ -203,19 +199,25 @@ struct Clip {
     int sx, sy, dx, dy, w, h;
 };
 
-Clip clip_to(int w, int h, const SDL_Surface& target, int x, int y)
-{
+Clip clip_to(int w, int h, const SDL_Surface& target, int x, int y) {
     Clip c{0, 0, x, y, w, h};
-    if (c.dx < 0) { c.sx = -c.dx; c.w += c.dx; c.dx = 0; }
-    if (c.dy < 0) { c.sy = -c.dy; c.h += c.dy; c.dy = 0; }
+    if (c.dx < 0) {
+        c.sx = -c.dx;
+        c.w += c.dx;
+        c.dx = 0;
+    }
+    if (c.dy < 0) {
+        c.sy = -c.dy;
+        c.h += c.dy;
+        c.dy = 0;
+    }
     c.w = std::min(c.w, target.w - c.dx);
     c.h = std::min(c.h, target.h - c.dy);
     return c;
 }
 
 // Blends a source in our layer format onto the target.
-void blend_layer(const SDL_Surface& source, SDL_Surface& target, int x, int y)
-{
+void blend_layer(const SDL_Surface& source, SDL_Surface& target, int x, int y) {
     Clip c = clip_to(source.w, source.h, target, x, y);
     if (c.w <= 0 || c.h <= 0) return;
     PixelLock source_lock(source), target_lock(target);
@@ -236,46 +238,40 @@ void blend_layer(const SDL_Surface& source, SDL_Surface& target, int x, int y)
 }
 
 // Whether a pixel centre (x + 1/2, y + 1/2) lies within `radius` of (cx, cy), in half pixels.
-constexpr bool centre_inside(long dx2, long dy2, long radius)
-{
+constexpr bool centre_inside(long dx2, long dy2, long radius) {
     return dx2 * dx2 + dy2 * dy2 <= 4 * radius * radius;
 }
 
 }  // namespace
 
-Surface make_layer(int width, int height)
-{
+Surface make_layer(int width, int height) {
     Surface layer(SDL_CreateRGBSurfaceWithFormat(0, std::max(width, 0), std::max(height, 0), 32,
                                                  SDL_PIXELFORMAT_ARGB8888));
     if (!layer) throw Error(std::string("cannot make a layer: ") + SDL_GetError());
     return layer;
 }
 
-Surface to_layer(const SDL_Surface& source)
-{
-    Surface layer(SDL_ConvertSurfaceFormat(const_cast<SDL_Surface*>(&source),
-                                           SDL_PIXELFORMAT_ARGB8888, 0));
+Surface to_layer(const SDL_Surface& source) {
+    Surface layer(
+        SDL_ConvertSurfaceFormat(const_cast<SDL_Surface*>(&source), SDL_PIXELFORMAT_ARGB8888, 0));
     if (!layer) throw Error(std::string("cannot convert a surface: ") + SDL_GetError());
     return layer;
 }
 
-Surface load_image(const std::string& path)
-{
+Surface load_image(const std::string& path) {
     Surface loaded(IMG_Load(path.c_str()));
     if (!loaded) fail("image", path, IMG_GetError());
     if (is_layer_format(*loaded->format)) return loaded;
     return to_layer(*loaded);
 }
 
-Font load_font(const std::string& path, int size)
-{
+Font load_font(const std::string& path, int size) {
     Font font(TTF_OpenFont(path.c_str(), size));
     if (!font) fail("font", path, TTF_GetError());
     return font;
 }
 
-Sound load_sound(const std::string& path)
-{
+Sound load_sound(const std::string& path) {
     // Opened here rather than by Mix_LoadWAV so that a missing file reports why it failed.
     SDL_RWops* file = SDL_RWFromFile(path.c_str(), "rb");
     if (!file) fail("sound", path, SDL_GetError());
@@ -284,26 +280,20 @@ Sound load_sound(const std::string& path)
     return sound;
 }
 
-void fill(SDL_Surface& target, Rgba colour)
-{
+void fill(SDL_Surface& target, Rgba colour) {
     SDL_FillRect(&target, nullptr,
                  SDL_MapRGBA(target.format, colour.r, colour.g, colour.b, colour.a));
 }
 
-void fill_rect(SDL_Surface& target, const SDL_Rect& rect, Rgba colour)
-{
+void fill_rect(SDL_Surface& target, const SDL_Rect& rect, Rgba colour) {
     if (rect.w <= 0 || rect.h <= 0) return;
     SDL_FillRect(&target, &rect,
                  SDL_MapRGBA(target.format, colour.r, colour.g, colour.b, colour.a));
 }
 
-void clear(SDL_Surface& target)
-{
-    SDL_FillRect(&target, nullptr, 0);
-}
+void clear(SDL_Surface& target) { SDL_FillRect(&target, nullptr, 0); }
 
-void fill_rounded_rect(SDL_Surface& target, const SDL_Rect& rect, int radius, Rgba colour)
-{
+void fill_rounded_rect(SDL_Surface& target, const SDL_Rect& rect, int radius, Rgba colour) {
     if (rect.w <= 0 || rect.h <= 0) return;
     long r = std::clamp(radius, 0, std::min(rect.w, rect.h) / 2);
     // Corner circles are centred r pixels in from the edges; work in half pixels so that
@@ -322,8 +312,7 @@ void fill_rounded_rect(SDL_Surface& target, const SDL_Rect& rect, int radius, Rg
     }
 }
 
-void fill_circle(SDL_Surface& target, int cx, int cy, int radius, Rgba colour)
-{
+void fill_circle(SDL_Surface& target, int cx, int cy, int radius, Rgba colour) {
     if (radius <= 0) return;
     for (int y = cy - radius; y < cy + radius; ++y) {
         long dy = 2L * y + 1 - 2L * cy;
@@ -334,15 +323,13 @@ void fill_circle(SDL_Surface& target, int cx, int cy, int radius, Rgba colour)
     }
 }
 
-void set_pixel(SDL_Surface& target, int x, int y, Rgba colour)
-{
+void set_pixel(SDL_Surface& target, int x, int y, Rgba colour) {
     if (x < 0 || y < 0 || x >= target.w || y >= target.h) return;
     PixelLock lock(target);
     write_raw(target, x, y, SDL_MapRGBA(target.format, colour.r, colour.g, colour.b, colour.a));
 }
 
-Rgba get_pixel(const SDL_Surface& surface, int x, int y)
-{
+Rgba get_pixel(const SDL_Surface& surface, int x, int y) {
     if (x < 0 || y < 0 || x >= surface.w || y >= surface.h) return Rgba{0, 0, 0, 0};
     PixelLock lock(surface);
     Rgba c;
@@ -350,8 +337,7 @@ Rgba get_pixel(const SDL_Surface& surface, int x, int y)
     return c;
 }
 
-Surface scale_nearest(const SDL_Surface& source, int width, int height)
-{
+Surface scale_nearest(const SDL_Surface& source, int width, int height) {
     if (!is_layer_format(*source.format)) return scale_nearest(*to_layer(source), width, height);
     Surface scaled = make_layer(width, height);
     if (width <= 0 || height <= 0 || source.w == 0 || source.h == 0) return scaled;
@@ -361,27 +347,26 @@ Surface scale_nearest(const SDL_Surface& source, int width, int height)
             static_cast<int>(static_cast<long>(x) * source.w / width);
     PixelLock lock(source);
     for (int y = 0; y < height; ++y) {
-        const std::uint32_t* src = row32(source, static_cast<int>(static_cast<long>(y) * source.h / height));
+        const std::uint32_t* src =
+            row32(source, static_cast<int>(static_cast<long>(y) * source.h / height));
         std::uint32_t* dst = row32(*scaled, y);
         for (int x = 0; x < width; ++x) dst[x] = src[column[static_cast<std::size_t>(x)]];
     }
     return scaled;
 }
 
-void blend(const SDL_Surface& source, SDL_Surface& target, int x, int y)
-{
+void blend(const SDL_Surface& source, SDL_Surface& target, int x, int y) {
     if (is_layer_format(*source.format))
         blend_layer(source, target, x, y);
     else
         blend_layer(*to_layer(source), target, x, y);
 }
 
-Surface render_text(TTF_Font& font, std::string_view text, Rgb colour)
-{
+Surface render_text(TTF_Font& font, std::string_view text, Rgb colour) {
     if (text.empty()) return make_layer(0, TTF_FontHeight(&font));
     std::string owned(text);
-    Surface rendered(TTF_RenderUTF8_Blended(&font, owned.c_str(),
-                                            SDL_Color{colour.r, colour.g, colour.b, 255}));
+    Surface rendered(
+        TTF_RenderUTF8_Blended(&font, owned.c_str(), SDL_Color{colour.r, colour.g, colour.b, 255}));
     if (!rendered) throw Error(std::string("cannot render text: ") + TTF_GetError());
     if (is_layer_format(*rendered->format)) return rendered;
     return to_layer(*rendered);

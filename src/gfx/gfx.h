@@ -40,7 +40,7 @@ using Sound = std::unique_ptr<Mix_Chunk, ChunkDeleter>;
 
 // A failure to load a file or to make an SDL object; the message names the file and the reason.
 class Error : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 

@@ -1,12 +1,12 @@
 // Tests of the drawing layer that need SDL's services: loaders and their errors, text, the
 // window surface as a drawing target, and the committed asset files.
-#include "gfx/gfx.h"
-
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
+
+#include "gfx/gfx.h"
 
 namespace {
 
@@ -17,9 +17,8 @@ const std::string source_dir = BRACKWELL_SOURCE_DIR;
 // Starts video, sound and fonts once for the whole suite, as the game does; a failure to start
 // fails every test instead of skipping it.
 class GfxMedia : public ::testing::Test {
-protected:
-    static void SetUpTestSuite()
-    {
+  protected:
+    static void SetUpTestSuite() {
         // Headless drivers unless the environment names others.
         SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_DEFAULT);
         SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_DEFAULT);
@@ -32,8 +31,7 @@ protected:
         else if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0)
             startup_error = std::string("Mix_OpenAudio: ") + Mix_GetError();
     }
-    static void TearDownTestSuite()
-    {
+    static void TearDownTestSuite() {
         Mix_CloseAudio();
         TTF_Quit();
         SDL_Quit();
@@ -43,8 +41,7 @@ protected:
     static inline std::string startup_error;
     static std::string font_path() { return source_dir + "/assets/font/semibold.otf"; }
     // A file name in the system's temporary directory, unique to this test.
-    static std::string temp_file(const std::string& name)
-    {
+    static std::string temp_file(const std::string& name) {
         auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         return (std::filesystem::temp_directory_path() /
                 (std::string("brackwell-") + info->name() + "-" + name))
@@ -54,8 +51,7 @@ protected:
 
 // Asserts that calling `load` throws gfx::Error whose message holds every one of `parts`.
 template <typename Load>
-void expect_error_naming(Load load, std::initializer_list<std::string> parts)
-{
+void expect_error_naming(Load load, std::initializer_list<std::string> parts) {
     try {
         load();
         ADD_FAILURE() << "no error";
@@ -66,8 +62,7 @@ void expect_error_naming(Load load, std::initializer_list<std::string> parts)
     }
 }
 
-TEST_F(GfxMedia, MissingFilesNameTheFullPathAndTheReason)
-{
+TEST_F(GfxMedia, MissingFilesNameTheFullPathAndTheReason) {
     const std::string missing = "/nonexistent-brackwell/assets/pieces/w_pawn.png";
     expect_error_naming([&] { gfx::load_image(missing); }, {missing, "Couldn't open"});
     expect_error_naming([&] { gfx::load_font(missing + ".otf", 30); },
@@ -80,8 +75,7 @@ TEST_F(GfxMedia, MissingFilesNameTheFullPathAndTheReason)
                         {(std::filesystem::current_path() / relative).string()});
 }
 
-TEST_F(GfxMedia, UnreadableImageIsAnErrorWithTheReason)
-{
+TEST_F(GfxMedia, UnreadableImageIsAnErrorWithTheReason) {
     std::string path = temp_file("broken.png");
     {
         std::FILE* f = std::fopen(path.c_str(), "wb");
@@ -100,8 +94,7 @@ TEST_F(GfxMedia, UnreadableImageIsAnErrorWithTheReason)
     std::filesystem::remove(path);
 }
 
-TEST_F(GfxMedia, ImagesLoadAsLayersWithTheirAlpha)
-{
+TEST_F(GfxMedia, ImagesLoadAsLayersWithTheirAlpha) {
     auto picture = gfx::make_layer(3, 2);
     gfx::set_pixel(*picture, 0, 0, {255, 255, 0, 50});
     gfx::set_pixel(*picture, 2, 1, {10, 20, 30, 255});
@@ -123,8 +116,7 @@ TEST_F(GfxMedia, ImagesLoadAsLayersWithTheirAlpha)
     std::filesystem::remove(path);
 }
 
-TEST_F(GfxMedia, TextIsALayerInItsColourOnTransparency)
-{
+TEST_F(GfxMedia, TextIsALayerInItsColourOnTransparency) {
     auto font = gfx::load_font(font_path(), 30);
     auto text = gfx::render_text(*font, "e4", {255, 255, 255});
     ASSERT_EQ(text->format->format, SDL_PIXELFORMAT_ARGB8888);
@@ -148,8 +140,7 @@ TEST_F(GfxMedia, TextIsALayerInItsColourOnTransparency)
     EXPECT_GT(wider->w, 5 * text->w);
 }
 
-TEST_F(GfxMedia, EmptyTextIsALayerOfNoWidth)
-{
+TEST_F(GfxMedia, EmptyTextIsALayerOfNoWidth) {
     auto font = gfx::load_font(font_path(), 30);
     auto text = gfx::render_text(*font, "", {0, 0, 0});
     ASSERT_TRUE(text);
@@ -159,8 +150,7 @@ TEST_F(GfxMedia, EmptyTextIsALayerOfNoWidth)
     EXPECT_EQ(gfx::get_pixel(*target, 0, 0), (Rgba{0, 0, 0, 0}));
 }
 
-TEST_F(GfxMedia, WindowSurfaceIsAnOpaqueTarget)
-{
+TEST_F(GfxMedia, WindowSurfaceIsAnOpaqueTarget) {
     SDL_Window* window = SDL_CreateWindow("gfx", 0, 0, 800, 600, 0);
     ASSERT_NE(window, nullptr) << SDL_GetError();
     SDL_Surface* screen = SDL_GetWindowSurface(window);
@@ -180,12 +170,10 @@ TEST_F(GfxMedia, WindowSurfaceIsAnOpaqueTarget)
     SDL_DestroyWindow(window);
 }
 
-TEST_F(GfxMedia, CommittedPiecesAreTranslucentImages)
-{
+TEST_F(GfxMedia, CommittedPiecesAreTranslucentImages) {
     for (const char* colour : {"w", "b"})
         for (const char* type : {"pawn", "knight", "bishop", "rook", "queen", "king"}) {
-            std::string path =
-                source_dir + "/assets/pieces/" + colour + "_" + type + ".png";
+            std::string path = source_dir + "/assets/pieces/" + colour + "_" + type + ".png";
             SCOPED_TRACE(path);
             auto image = gfx::load_image(path);
             int transparent = 0, opaque = 0;
@@ -202,8 +190,7 @@ TEST_F(GfxMedia, CommittedPiecesAreTranslucentImages)
     EXPECT_GT(title->w, title->h);
 }
 
-TEST_F(GfxMedia, CommittedSoundsLoadAndAreShort)
-{
+TEST_F(GfxMedia, CommittedSoundsLoadAndAreShort) {
     int frequency = 0, channels = 0;
     Uint16 format = 0;
     ASSERT_NE(Mix_QuerySpec(&frequency, &format, &channels), 0);

@@ -14,23 +14,20 @@ namespace {
 using gfx::Rgba;
 
 // A w x h surface of the given pixel format, every pixel `colour`.
-gfx::Surface make_surface(int w, int h, std::uint32_t format, Rgba colour)
-{
+gfx::Surface make_surface(int w, int h, std::uint32_t format, Rgba colour) {
     gfx::Surface s(SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, format));
     gfx::fill(*s, colour);
     return s;
 }
 
-gfx::Surface layer_of(int w, int h, Rgba colour)
-{
+gfx::Surface layer_of(int w, int h, Rgba colour) {
     auto layer = gfx::make_layer(w, h);
     gfx::fill(*layer, colour);
     return layer;
 }
 
 // Source-over in real numbers: alpha, red, green, blue, before any rounding.
-std::array<double, 4> exact_over(Rgba s, Rgba d)
-{
+std::array<double, 4> exact_over(Rgba s, Rgba d) {
     double a = s.a / 255.0, b = d.a / 255.0;
     double out_a = a + b * (1 - a);
     auto mix = [&](int sc, int dc) { return (sc * a + dc * b * (1 - a)) / out_a; };
@@ -38,29 +35,26 @@ std::array<double, 4> exact_over(Rgba s, Rgba d)
 }
 
 // The reference rounded to nearest (no case used with it lies on a half).
-Rgba reference_over(Rgba s, Rgba d)
-{
+Rgba reference_over(Rgba s, Rgba d) {
     auto e = exact_over(s, d);
     auto round = [](double v) { return static_cast<std::uint8_t>(std::lround(v)); };
     return Rgba{round(e[1]), round(e[2]), round(e[3]), round(e[0])};
 }
 
-Rgba blend_one(Rgba source, Rgba target, std::uint32_t target_format = SDL_PIXELFORMAT_ARGB8888)
-{
+Rgba blend_one(Rgba source, Rgba target, std::uint32_t target_format = SDL_PIXELFORMAT_ARGB8888) {
     auto src = layer_of(1, 1, source);
     auto dst = make_surface(1, 1, target_format, target);
     gfx::blend(*src, *dst, 0, 0);
     return gfx::get_pixel(*dst, 0, 0);
 }
 
-::testing::AssertionResult near(Rgba got, Rgba want, int tolerance)
-{
+::testing::AssertionResult near(Rgba got, Rgba want, int tolerance) {
     auto off = [&](int x, int y) { return std::abs(x - y) > tolerance; };
     if (off(got.r, want.r) || off(got.g, want.g) || off(got.b, want.b) || off(got.a, want.a))
         return ::testing::AssertionFailure()
                << "got (" << +got.r << ", " << +got.g << ", " << +got.b << ", " << +got.a
-               << "), want (" << +want.r << ", " << +want.g << ", " << +want.b << ", "
-               << +want.a << ")";
+               << "), want (" << +want.r << ", " << +want.g << ", " << +want.b << ", " << +want.a
+               << ")";
     return ::testing::AssertionSuccess();
 }
 
@@ -69,29 +63,35 @@ struct BlendCase {
     Rgba source, target, want;
 };
 
-TEST(GfxBlend, BoardCases)
-{
+TEST(GfxBlend, BoardCases) {
     const BlendCase cases[] = {
         {"translucent tile on a transparent layer keeps its own colour and alpha",
-         {255, 255, 0, 50}, {0, 0, 0, 0}, {255, 255, 0, 50}},
-        {"transparent target colour does not leak in", {10, 20, 30, 1}, {200, 200, 200, 0},
+         {255, 255, 0, 50},
+         {0, 0, 0, 0},
+         {255, 255, 0, 50}},
+        {"transparent target colour does not leak in",
+         {10, 20, 30, 1},
+         {200, 200, 200, 0},
          {10, 20, 30, 1}},
-        {"hover light tints the light square", {255, 255, 0, 50}, {222, 206, 237, 255},
+        {"hover light tints the light square",
+         {255, 255, 0, 50},
+         {222, 206, 237, 255},
          {228, 216, 191, 255}},
-        {"hover light tints the dark square", {255, 255, 0, 50}, {94, 91, 140, 255},
+        {"hover light tints the dark square",
+         {255, 255, 0, 50},
+         {94, 91, 140, 255},
          {126, 123, 113, 255}},
         {"opaque source covers", {1, 2, 3, 255}, {200, 100, 50, 128}, {1, 2, 3, 255}},
-        {"transparent source leaves the target", {9, 9, 9, 0}, {200, 100, 50, 128},
+        {"transparent source leaves the target",
+         {9, 9, 9, 0},
+         {200, 100, 50, 128},
          {200, 100, 50, 128}},
-        {"marker over marker stays pure green", {0, 255, 0, 50}, {0, 255, 0, 50},
-         {0, 255, 0, 90}},
+        {"marker over marker stays pure green", {0, 255, 0, 50}, {0, 255, 0, 50}, {0, 255, 0, 90}},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(blend_one(c.source, c.target), c.want) << c.name;
+    for (const auto& c : cases) EXPECT_EQ(blend_one(c.source, c.target), c.want) << c.name;
 }
 
-TEST(GfxBlend, RoundsToNearestOverAWideRangeOfValues)
-{
+TEST(GfxBlend, RoundsToNearestOverAWideRangeOfValues) {
     const int alphas[] = {1, 2, 50, 100, 127, 128, 200, 254, 255};
     const int targets[] = {0, 1, 30, 90, 128, 200, 254, 255};
     for (int a : alphas)
@@ -115,8 +115,7 @@ TEST(GfxBlend, RoundsToNearestOverAWideRangeOfValues)
                 }
 }
 
-TEST(GfxBlend, StackedMarkersGrowInAlpha)
-{
+TEST(GfxBlend, StackedMarkersGrowInAlpha) {
     // Four promotion markers on one square: 50, then about 90, 123 and 148 in real numbers;
     // each step stores a whole alpha, so the third lands on 122.
     const int want[] = {50, 90, 122, 148};
@@ -132,8 +131,7 @@ TEST(GfxBlend, StackedMarkersGrowInAlpha)
     EXPECT_EQ(gfx::get_pixel(*layer, 0, 0), (Rgba{0, 0, 0, 0}));
 }
 
-TEST(GfxBlend, ComposedTileTintsTheBoardLikeADirectBlend)
-{
+TEST(GfxBlend, ComposedTileTintsTheBoardLikeADirectBlend) {
     // The tile goes onto a transparent layer first and the layer onto the board later; the
     // board must look as if the tile had been drawn straight onto it.
     auto tile = layer_of(50, 50, {255, 255, 0, 50});
@@ -145,8 +143,7 @@ TEST(GfxBlend, ComposedTileTintsTheBoardLikeADirectBlend)
     EXPECT_EQ(gfx::get_pixel(*board, 10, 10), (Rgba{94, 91, 140, 255}));
 }
 
-TEST(GfxBlend, TargetsWithoutAlphaCountAsOpaque)
-{
+TEST(GfxBlend, TargetsWithoutAlphaCountAsOpaque) {
     for (std::uint32_t format : {SDL_PIXELFORMAT_RGB888, SDL_PIXELFORMAT_BGR888,
                                  SDL_PIXELFORMAT_RGB565, SDL_PIXELFORMAT_RGB24}) {
         gfx::Surface target(SDL_CreateRGBSurfaceWithFormat(0, 2, 1, 32, format));
@@ -163,8 +160,7 @@ TEST(GfxBlend, TargetsWithoutAlphaCountAsOpaque)
     }
 }
 
-TEST(GfxBlend, OtherChannelOrdersGiveTheSameResult)
-{
+TEST(GfxBlend, OtherChannelOrdersGiveTheSameResult) {
     const Rgba source{200, 100, 50, 90}, target{10, 180, 240, 120};
     const Rgba want = reference_over(source, target);
     EXPECT_EQ(blend_one(source, target, SDL_PIXELFORMAT_ABGR8888), want);
@@ -176,8 +172,7 @@ TEST(GfxBlend, OtherChannelOrdersGiveTheSameResult)
     EXPECT_EQ(gfx::get_pixel(*layer, 0, 0), want);
 }
 
-TEST(GfxBlend, RowOfMixedRuns)
-{
+TEST(GfxBlend, RowOfMixedRuns) {
     // Transparent, opaque and translucent runs side by side, so every run boundary is crossed.
     const std::vector<std::uint8_t> alphas = {0, 0, 255, 255, 255, 0, 100, 100, 255, 0, 30, 255};
     const Rgba under{40, 80, 120, 200};
@@ -198,15 +193,14 @@ struct ClipCase {
     int x, y;
 };
 
-TEST(GfxBlend, ClipsAtEveryEdge)
-{
+TEST(GfxBlend, ClipsAtEveryEdge) {
     // A 4 x 4 source whose pixel (i, j) has red 10 * i + j and green 1, onto a 6 x 5 layer.
     auto source = gfx::make_layer(4, 4);
     for (int j = 0; j < 4; ++j)
         for (int i = 0; i < 4; ++i)
             gfx::set_pixel(*source, i, j, {static_cast<std::uint8_t>(10 * i + j), 1, 0, 255});
-    const ClipCase cases[] = {{-2, -3}, {4, 3}, {-1, 2}, {3, -2}, {1, 1}, {-4, 0}, {6, 0},
-                              {0, 5}, {-100, -100}, {100, 100}};
+    const ClipCase cases[] = {{-2, -3}, {4, 3}, {-1, 2}, {3, -2},      {1, 1},
+                              {-4, 0},  {6, 0}, {0, 5},  {-100, -100}, {100, 100}};
     for (const auto& c : cases) {
         auto target = gfx::make_layer(6, 5);
         gfx::blend(*source, *target, c.x, c.y);
@@ -217,22 +211,19 @@ TEST(GfxBlend, ClipsAtEveryEdge)
                 Rgba want = covered ? Rgba{static_cast<std::uint8_t>(10 * i + j), 1, 0, 255}
                                     : Rgba{0, 0, 0, 0};
                 ASSERT_EQ(gfx::get_pixel(*target, x, y), want)
-                    << "placed at (" << c.x << ", " << c.y << "), pixel (" << x << ", " << y
-                    << ")";
+                    << "placed at (" << c.x << ", " << c.y << "), pixel (" << x << ", " << y << ")";
             }
     }
 }
 
-TEST(GfxBlend, EmptySourceChangesNothing)
-{
+TEST(GfxBlend, EmptySourceChangesNothing) {
     auto target = layer_of(3, 3, {1, 2, 3, 4});
     gfx::blend(*gfx::make_layer(0, 50), *target, 0, 0);
     gfx::blend(*gfx::make_layer(50, 0), *target, 0, 0);
     EXPECT_EQ(gfx::get_pixel(*target, 1, 1), (Rgba{1, 2, 3, 4}));
 }
 
-TEST(GfxLayer, MadeTransparentInLayerFormatAnySize)
-{
+TEST(GfxLayer, MadeTransparentInLayerFormatAnySize) {
     for (auto [w, h] : {std::pair{400, 400}, std::pair{0, 50}, std::pair{50, 0}}) {
         auto layer = gfx::make_layer(w, h);
         ASSERT_TRUE(layer);
@@ -245,16 +236,14 @@ TEST(GfxLayer, MadeTransparentInLayerFormatAnySize)
     }
 }
 
-TEST(GfxLayer, ToLayerKeepsColoursAndMakesOpaqueSourcesOpaque)
-{
+TEST(GfxLayer, ToLayerKeepsColoursAndMakesOpaqueSourcesOpaque) {
     auto rgb = make_surface(2, 2, SDL_PIXELFORMAT_RGB888, {12, 34, 56, 255});
     auto layer = gfx::to_layer(*rgb);
     EXPECT_EQ(layer->format->format, SDL_PIXELFORMAT_ARGB8888);
     EXPECT_EQ(gfx::get_pixel(*layer, 1, 1), (Rgba{12, 34, 56, 255}));
 }
 
-TEST(GfxFill, SetsPixelsWithoutBlending)
-{
+TEST(GfxFill, SetsPixelsWithoutBlending) {
     auto layer = layer_of(10, 10, {255, 0, 0, 255});
     gfx::fill_rect(*layer, {2, 2, 3, 3}, {9, 8, 7, 0});
     EXPECT_EQ(gfx::get_pixel(*layer, 2, 2), (Rgba{9, 8, 7, 0}));
@@ -266,8 +255,7 @@ TEST(GfxFill, SetsPixelsWithoutBlending)
     EXPECT_EQ(gfx::get_pixel(*layer, 0, 0), (Rgba{0, 0, 0, 0}));
 }
 
-TEST(GfxFill, RectsClipAndEmptyRectsDoNothing)
-{
+TEST(GfxFill, RectsClipAndEmptyRectsDoNothing) {
     auto layer = gfx::make_layer(4, 4);
     gfx::fill_rect(*layer, {-2, -2, 3, 3}, {5, 5, 5, 255});
     gfx::fill_rect(*layer, {3, 3, 10, 10}, {6, 6, 6, 255});
@@ -279,8 +267,7 @@ TEST(GfxFill, RectsClipAndEmptyRectsDoNothing)
 }
 
 // Which pixels of a surface hold exactly `colour`.
-std::vector<std::vector<bool>> coverage(const SDL_Surface& s, Rgba colour)
-{
+std::vector<std::vector<bool>> coverage(const SDL_Surface& s, Rgba colour) {
     std::vector<std::vector<bool>> covered(static_cast<std::size_t>(s.h),
                                            std::vector<bool>(static_cast<std::size_t>(s.w)));
     for (int y = 0; y < s.h; ++y)
@@ -290,8 +277,7 @@ std::vector<std::vector<bool>> coverage(const SDL_Surface& s, Rgba colour)
     return covered;
 }
 
-TEST(GfxShape, MarkerDiscIsSymmetricInsideItsSquare)
-{
+TEST(GfxShape, MarkerDiscIsSymmetricInsideItsSquare) {
     const Rgba green{0, 255, 0, 50};
     auto tile = layer_of(50, 50, {255, 0, 0, 255});
     gfx::fill_circle(*tile, 25, 25, 20, green);
@@ -313,8 +299,7 @@ TEST(GfxShape, MarkerDiscIsSymmetricInsideItsSquare)
     EXPECT_EQ(gfx::get_pixel(*tile, 45, 25), (Rgba{255, 0, 0, 255}));
 }
 
-TEST(GfxShape, DiscsClipAndRadiusZeroDrawsNothing)
-{
+TEST(GfxShape, DiscsClipAndRadiusZeroDrawsNothing) {
     auto layer = gfx::make_layer(10, 10);
     gfx::fill_circle(*layer, 0, 0, 4, {1, 1, 1, 255});
     gfx::fill_circle(*layer, 5, 5, 0, {2, 2, 2, 255});
@@ -327,8 +312,7 @@ struct RoundedCase {
     int radius;
 };
 
-TEST(GfxShape, RoundedRectsAreSymmetricWithCutCorners)
-{
+TEST(GfxShape, RoundedRectsAreSymmetricWithCutCorners) {
     const Rgba grey{100, 100, 100, 255};
     const RoundedCase cases[] = {
         {{10, 10, 400, 50}, 10}, {{3, 4, 21, 9}, 4}, {{0, 0, 20, 10}, 1000}, {{5, 5, 6, 6}, 0}};
@@ -356,16 +340,14 @@ TEST(GfxShape, RoundedRectsAreSymmetricWithCutCorners)
     }
 }
 
-TEST(GfxShape, RoundedRectOnTheWindowFormat)
-{
+TEST(GfxShape, RoundedRectOnTheWindowFormat) {
     auto window = make_surface(40, 30, SDL_PIXELFORMAT_RGB888, {218, 177, 99, 255});
     gfx::fill_rounded_rect(*window, {5, 5, 30, 20}, 10, {255, 255, 255, 255});
     EXPECT_EQ(gfx::get_pixel(*window, 20, 15), (Rgba{255, 255, 255, 255}));
     EXPECT_EQ(gfx::get_pixel(*window, 5, 5), (Rgba{218, 177, 99, 255}));
 }
 
-TEST(GfxPixel, SetAndGetRoundTripAndIgnoreOutside)
-{
+TEST(GfxPixel, SetAndGetRoundTripAndIgnoreOutside) {
     auto layer = gfx::make_layer(8, 8);
     gfx::set_pixel(*layer, 7, 0, {222, 206, 237, 255});
     gfx::set_pixel(*layer, 3, 4, {1, 2, 3, 4});
@@ -380,8 +362,7 @@ TEST(GfxPixel, SetAndGetRoundTripAndIgnoreOutside)
     EXPECT_EQ(gfx::get_pixel(*window, 1, 1), (Rgba{94, 91, 140, 255}));
 }
 
-TEST(GfxScale, CheckerboardBecomesFiftyPixelSquares)
-{
+TEST(GfxScale, CheckerboardBecomesFiftyPixelSquares) {
     const Rgba light{222, 206, 237, 255}, dark{94, 91, 140, 255};
     auto board = gfx::make_layer(8, 8);
     for (int y = 0; y < 8; ++y)
@@ -395,11 +376,11 @@ TEST(GfxScale, CheckerboardBecomesFiftyPixelSquares)
     EXPECT_EQ(gfx::get_pixel(*scaled, 399, 399), light);
 }
 
-TEST(GfxScale, EachTargetPixelTakesOneSourcePixel)
-{
+TEST(GfxScale, EachTargetPixelTakesOneSourcePixel) {
     auto row = gfx::make_layer(3, 1);
     for (int x = 0; x < 3; ++x)
-        gfx::set_pixel(*row, x, 0, {static_cast<std::uint8_t>(x), 0, 0, static_cast<std::uint8_t>(100 + x)});
+        gfx::set_pixel(*row, x, 0,
+                       {static_cast<std::uint8_t>(x), 0, 0, static_cast<std::uint8_t>(100 + x)});
     auto wide = gfx::scale_nearest(*row, 7, 2);
     const int source_x[] = {0, 0, 0, 1, 1, 2, 2};
     for (int y = 0; y < 2; ++y)
@@ -412,8 +393,7 @@ TEST(GfxScale, EachTargetPixelTakesOneSourcePixel)
     EXPECT_EQ(gfx::scale_nearest(*row, 0, 5)->w, 0);
 }
 
-TEST(GfxScale, OpaqueSourceOfAnotherFormatScalesToAnOpaqueLayer)
-{
+TEST(GfxScale, OpaqueSourceOfAnotherFormatScalesToAnOpaqueLayer) {
     auto rgb = make_surface(2, 2, SDL_PIXELFORMAT_RGB888, {30, 60, 90, 255});
     auto scaled = gfx::scale_nearest(*rgb, 32, 32);
     EXPECT_EQ(scaled->format->format, SDL_PIXELFORMAT_ARGB8888);

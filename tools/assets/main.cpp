@@ -9,16 +9,16 @@
 //   SHEET  also compose a proof sheet from the written files: every piece at 48 x 48 on both
 //          square colours, the starting position on a board and the title as the menu shows it.
 // Needs lame on the PATH for the MP3 files.
-#include "gfx/gfx.h"
-#include "pixel_art.h"
-#include "synth.h"
-
 #include <SDL_image.h>
 
 #include <array>
 #include <filesystem>
 #include <iostream>
 #include <string>
+
+#include "gfx/gfx.h"
+#include "pixel_art.h"
+#include "synth.h"
 
 namespace {
 
@@ -30,16 +30,14 @@ constexpr std::array sound_names = {"move-check", "move-opponent", "move-self", 
 const std::string sources = BRACKWELL_ASSET_SOURCES;
 
 // Saves a layer as PNG with its alpha, or throws naming the file.
-void save_png(const SDL_Surface& image, const fs::path& path)
-{
+void save_png(const SDL_Surface& image, const fs::path& path) {
     if (IMG_SavePNG(const_cast<SDL_Surface*>(&image), path.c_str()) != 0)
         throw std::runtime_error("cannot write " + path.string() + ": " + IMG_GetError());
     std::cout << "wrote " << path.string() << "\n";
 }
 
 // The twelve piece images, from the grids of pieces.txt.
-void write_pieces(const fs::path& root)
-{
+void write_pieces(const fs::path& root) {
     auto grids = assets::read_grids(sources + "/pieces.txt");
     fs::create_directories(root / "assets/pieces");
     for (char side : {'w', 'b'})
@@ -48,14 +46,12 @@ void write_pieces(const fs::path& root)
                      root / "assets/pieces" / (std::string(1, side) + "_" + type + ".png"));
 }
 
-void write_title(const fs::path& root)
-{
+void write_title(const fs::path& root) {
     auto glyphs = assets::read_grids(sources + "/title.txt");
     save_png(*assets::draw_title(glyphs, "brackwell"), root / "assets/title.png");
 }
 
-void write_sounds(const fs::path& root)
-{
+void write_sounds(const fs::path& root) {
     fs::create_directories(root / "assets/sound");
     for (const char* name : sound_names) {
         auto path = root / "assets/sound" / (std::string(name) + ".mp3");
@@ -66,12 +62,11 @@ void write_sounds(const fs::path& root)
 
 // The proof sheet: pieces on light and dark squares, a board in the starting position and
 // the title at menu scale, all drawn from the written files as the game draws them.
-void write_sheet(const fs::path& root, const fs::path& sheet_path)
-{
+void write_sheet(const fs::path& root, const fs::path& sheet_path) {
     const gfx::Rgba light{222, 206, 237, 255}, dark{94, 91, 140, 255}, menu{218, 177, 99, 255};
     auto piece = [&](char side, const char* type) {
-        auto image = gfx::load_image((root / "assets/pieces" /
-                                      (std::string(1, side) + "_" + type + ".png")).string());
+        auto image = gfx::load_image(
+            (root / "assets/pieces" / (std::string(1, side) + "_" + type + ".png")).string());
         return gfx::scale_nearest(*image, 48, 48);
     };
     auto sheet = gfx::make_layer(600, 620);
@@ -84,12 +79,15 @@ void write_sheet(const fs::path& root, const fs::path& sheet_path)
             gfx::blend(*image, *sheet, 50 * i + 1, 50 * row + 1);
         }
     }
-    const char* back_rank[] = {"rook", "knight", "bishop", "queen", "king", "bishop", "knight", "rook"};
+    const char* back_rank[] = {"rook", "knight", "bishop", "queen",
+                               "king", "bishop", "knight", "rook"};
     for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 8; ++x) {
             int px = 100 + 50 * x, py = 110 + 50 * y;
             gfx::fill_rect(*sheet, {px, py, 50, 50}, (x + y) % 2 ? dark : light);
-            const char* type = y == 0 || y == 7 ? back_rank[x] : y == 1 || y == 6 ? "pawn" : nullptr;
+            const char* type = y == 0 || y == 7   ? back_rank[x]
+                               : y == 1 || y == 6 ? "pawn"
+                                                  : nullptr;
             if (type) gfx::blend(*piece(y < 2 ? 'b' : 'w', type), *sheet, px + 1, py + 1);
         }
     auto title = gfx::load_image((root / "assets/title.png").string());
@@ -100,8 +98,7 @@ void write_sheet(const fs::path& root, const fs::path& sheet_path)
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     fs::path root = BRACKWELL_SOURCE_ROOT, sheet;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];

@@ -10,23 +10,28 @@ namespace {
 
 // The colour of one grid character for one side. White pieces are light with a dark outline,
 // Black pieces dark with a light edge, so that both read on either square colour.
-gfx::Rgba piece_colour(char c, char side)
-{
+gfx::Rgba piece_colour(char c, char side) {
     bool white = side == 'w';
     switch (c) {
-    case '#': return white ? gfx::Rgba{34, 30, 42, 255} : gfx::Rgba{232, 228, 240, 255};
-    case 'x': return white ? gfx::Rgba{250, 247, 240, 255} : gfx::Rgba{52, 48, 62, 255};
-    case 's': return white ? gfx::Rgba{200, 192, 190, 255} : gfx::Rgba{28, 26, 36, 255};
-    case 'h': return white ? gfx::Rgba{255, 255, 255, 255} : gfx::Rgba{96, 92, 112, 255};
-    case 'o': return white ? gfx::Rgba{34, 30, 42, 255} : gfx::Rgba{200, 196, 214, 255};
-    case '.': return gfx::Rgba{0, 0, 0, 0};
-    default: throw std::runtime_error(std::string("unknown pixel character '") + c + "'");
+        case '#':
+            return white ? gfx::Rgba{34, 30, 42, 255} : gfx::Rgba{232, 228, 240, 255};
+        case 'x':
+            return white ? gfx::Rgba{250, 247, 240, 255} : gfx::Rgba{52, 48, 62, 255};
+        case 's':
+            return white ? gfx::Rgba{200, 192, 190, 255} : gfx::Rgba{28, 26, 36, 255};
+        case 'h':
+            return white ? gfx::Rgba{255, 255, 255, 255} : gfx::Rgba{96, 92, 112, 255};
+        case 'o':
+            return white ? gfx::Rgba{34, 30, 42, 255} : gfx::Rgba{200, 196, 214, 255};
+        case '.':
+            return gfx::Rgba{0, 0, 0, 0};
+        default:
+            throw std::runtime_error(std::string("unknown pixel character '") + c + "'");
     }
 }
 
 // The grid's width, after checking that every row has it.
-int grid_width(const Grid& grid)
-{
+int grid_width(const Grid& grid) {
     if (grid.empty()) throw std::runtime_error("empty grid");
     for (const auto& row : grid)
         if (row.size() != grid.front().size())
@@ -36,8 +41,7 @@ int grid_width(const Grid& grid)
 
 }  // namespace
 
-std::map<std::string, Grid> read_grids(const std::string& path)
-{
+std::map<std::string, Grid> read_grids(const std::string& path) {
     std::ifstream in(path);
     if (!in) throw std::runtime_error("cannot read " + path);
     std::map<std::string, Grid> grids;
@@ -53,19 +57,18 @@ std::map<std::string, Grid> read_grids(const std::string& path)
     return grids;
 }
 
-gfx::Surface draw_piece(const Grid& grid, char side)
-{
+gfx::Surface draw_piece(const Grid& grid, char side) {
     int width = grid_width(grid), height = static_cast<int>(grid.size());
     auto image = gfx::make_layer(width, height);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
-            gfx::set_pixel(*image, x, y,
-                           piece_colour(grid[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)], side));
+            gfx::set_pixel(
+                *image, x, y,
+                piece_colour(grid[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)], side));
     return image;
 }
 
-gfx::Surface draw_title(const std::map<std::string, Grid>& glyphs, const std::string& text)
-{
+gfx::Surface draw_title(const std::map<std::string, Grid>& glyphs, const std::string& text) {
     const gfx::Rgba ink{52, 28, 60, 255}, shadow{255, 236, 196, 255};
     int width = 1, height = 0;  // one column for the shadow
     for (char c : text) {

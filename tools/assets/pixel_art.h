@@ -1,11 +1,11 @@
 // Pixel art from text grids: the piece images and the title.
 #pragma once
 
-#include "gfx/gfx.h"
-
 #include <map>
 #include <string>
 #include <vector>
+
+#include "gfx/gfx.h"
 
 namespace assets {
 

@@ -24,26 +24,24 @@ namespace {
 constexpr double pi = 3.14159265358979323846;
 constexpr float peak_level = 0.7f;  // about -3 dB, room for the encoder's ripple
 
-Samples silence(double seconds)
-{
+Samples silence(double seconds) {
     return Samples(static_cast<std::size_t>(seconds * sample_rate), 0.0f);
 }
 
 // Adds a sine partial starting at `start` seconds that dies away with time constant `decay`.
-void add_partial(Samples& out, double start, double freq, double amp, double decay)
-{
+void add_partial(Samples& out, double start, double freq, double amp, double decay) {
     auto first = static_cast<std::size_t>(start * sample_rate);
     for (std::size_t i = first; i < out.size(); ++i) {
         double t = static_cast<double>(i - first) / sample_rate;
         double attack = std::min(1.0, t / 0.002);  // 2 ms, so the onset does not click
-        out[i] += static_cast<float>(amp * attack * std::exp(-t / decay) * std::sin(2 * pi * freq * t));
+        out[i] +=
+            static_cast<float>(amp * attack * std::exp(-t / decay) * std::sin(2 * pi * freq * t));
     }
 }
 
 // Adds a short burst of low-passed noise: the contact of wood on wood. Seeded, so the files
 // come out the same on every run.
-void add_click(Samples& out, double start, double amp, double decay, double brightness)
-{
+void add_click(Samples& out, double start, double amp, double decay, double brightness) {
     auto first = static_cast<std::size_t>(start * sample_rate);
     std::uint32_t seed = 0x2545F491u;
     double low = 0;
@@ -57,16 +55,14 @@ void add_click(Samples& out, double start, double amp, double decay, double brig
 }
 
 // A knock of a piece set down on the board: a body tone, an inharmonic overtone and a click.
-void add_knock(Samples& out, double start, double pitch, double weight)
-{
+void add_knock(Samples& out, double start, double pitch, double weight) {
     add_partial(out, start, pitch, 0.9 * weight, 0.028);
     add_partial(out, start, pitch * 2.76, 0.35 * weight, 0.012);
     add_click(out, start, 1.2 * weight, 0.004, 0.35);
 }
 
 // Scales the clip so that its peak is `peak_level`, and fades out its last 15 ms.
-void finish(Samples& out)
-{
+void finish(Samples& out) {
     std::size_t fade = static_cast<std::size_t>(0.015 * sample_rate);
     for (std::size_t i = 0; i < fade && i < out.size(); ++i)
         out[out.size() - 1 - i] *= static_cast<float>(i) / static_cast<float>(fade);
@@ -77,8 +73,7 @@ void finish(Samples& out)
 }
 
 // Writes 16-bit mono PCM WAV.
-void write_wav(const Samples& samples, const std::string& path)
-{
+void write_wav(const Samples& samples, const std::string& path) {
     std::ofstream out(path, std::ios::binary);
     if (!out) throw std::runtime_error("cannot write " + path);
     auto put32 = [&](std::uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
@@ -97,13 +92,13 @@ void write_wav(const Samples& samples, const std::string& path)
     out.write("data", 4);
     put32(data_bytes);
     for (float s : samples)
-        put16(static_cast<std::uint16_t>(static_cast<std::int16_t>(std::lround(std::clamp(s, -1.0f, 1.0f) * 32767))));
+        put16(static_cast<std::uint16_t>(
+            static_cast<std::int16_t>(std::lround(std::clamp(s, -1.0f, 1.0f) * 32767))));
     if (!out) throw std::runtime_error("cannot write " + path);
 }
 
 // Runs a program with a fixed argument list, without a shell, and waits for it.
-void run(std::vector<std::string> args)
-{
+void run(std::vector<std::string> args) {
     std::vector<char*> argv;
     for (auto& arg : args) argv.push_back(arg.data());
     argv.push_back(nullptr);
@@ -117,8 +112,7 @@ void run(std::vector<std::string> args)
 
 }  // namespace
 
-Samples synthesise(const std::string& name)
-{
+Samples synthesise(const std::string& name) {
     Samples out;
     if (name == "move-self") {  // White's move: a bright, light knock
         out = silence(0.16);
@@ -147,8 +141,7 @@ Samples synthesise(const std::string& name)
     return out;
 }
 
-void write_mp3(const Samples& samples, const std::string& mp3_path)
-{
+void write_mp3(const Samples& samples, const std::string& mp3_path) {
     auto wav = std::filesystem::temp_directory_path() /
                ("brackwell-assets-" + std::filesystem::path(mp3_path).stem().string() + ".wav");
     write_wav(samples, wav.string());
