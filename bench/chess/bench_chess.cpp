@@ -17,8 +17,8 @@ void BM_PerftStart6(benchmark::State& state) {
         nodes = chess::perft(pos, 6);
         benchmark::DoNotOptimize(nodes);
     }
-    state.counters["nps"] = benchmark::Counter(double(nodes) * double(state.iterations()),
-                                               benchmark::Counter::kIsRate);
+    state.counters["nps"] =
+        benchmark::Counter(double(nodes) * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_PerftStart6)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 

@@ -61,7 +61,8 @@ Bitboard relevant_blockers(int s, const int (&dirs)[4][2]) {
 void build(Magic (&magics)[64], const Bitboard (&multipliers)[64], const int (&dirs)[4][2],
            std::vector<Bitboard>& table) {
     std::size_t size = 0;
-    for (int s = 0; s < 64; ++s) size += std::size_t{1} << std::popcount(relevant_blockers(s, dirs));
+    for (int s = 0; s < 64; ++s)
+        size += std::size_t{1} << std::popcount(relevant_blockers(s, dirs));
     table.assign(size, 0);
     std::size_t offset = 0;
     for (int s = 0; s < 64; ++s) {

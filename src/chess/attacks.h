@@ -41,7 +41,7 @@ constexpr Bitboard leaper_targets(int s, const int (&steps)[N][2]) {
     return b;
 }
 
-inline constexpr int KNIGHT_STEPS[8][2] = {{1, 2},  {2, 1},  {2, -1}, {1, -2},
+inline constexpr int KNIGHT_STEPS[8][2] = {{1, 2},   {2, 1},   {2, -1}, {1, -2},
                                            {-1, -2}, {-2, -1}, {-2, 1}, {-1, 2}};
 inline constexpr int KING_STEPS[8][2] = {{1, 0},  {1, 1},   {0, 1},  {-1, 1},
                                          {-1, 0}, {-1, -1}, {0, -1}, {1, -1}};
@@ -147,12 +147,18 @@ inline Bitboard queen_attacks(Square s, Bitboard occ) {
 // The squares attacked by a piece of type `t` (not a pawn) on `s` given the occupancy.
 inline Bitboard piece_attacks(PieceType t, Square s, Bitboard occ) {
     switch (t) {
-        case Knight: return KNIGHT_ATTACKS[s];
-        case Bishop: return bishop_attacks(s, occ);
-        case Rook: return rook_attacks(s, occ);
-        case Queen: return queen_attacks(s, occ);
-        case King: return KING_ATTACKS[s];
-        default: return 0;
+        case Knight:
+            return KNIGHT_ATTACKS[s];
+        case Bishop:
+            return bishop_attacks(s, occ);
+        case Rook:
+            return rook_attacks(s, occ);
+        case Queen:
+            return queen_attacks(s, occ);
+        case King:
+            return KING_ATTACKS[s];
+        default:
+            return 0;
     }
 }
 

@@ -176,7 +176,8 @@ void generate_legal(const Board& b, Sink& sink) {
 
     // The squares that resolve a check: capture the checker or block its line.
     Bitboard check_mask = ~Bitboard{0};
-    if (checkers) check_mask = (checkers & (checkers - 1)) ? 0 : BETWEEN[k][lsb(checkers)] | checkers;
+    if (checkers)
+        check_mask = (checkers & (checkers - 1)) ? 0 : BETWEEN[k][lsb(checkers)] | checkers;
 
     // Own pieces alone between the king and an enemy slider.
     Bitboard pinned = 0;
@@ -189,14 +190,14 @@ void generate_legal(const Board& b, Sink& sink) {
     }
 
     const Bitboard occ_no_king = occ ^ square_bb(k);
-    for (Bitboard left = ours; left; ) {
+    for (Bitboard left = ours; left;) {
         const Square from = pop_lsb(left);
         const PieceType type = type_of_code(b.mailbox[from]);
         Bitboard targets;
         bool promotes = false;
         if (type == King) {
             targets = 0;
-            for (Bitboard t = KING_ATTACKS[k] & ~ours; t; ) {
+            for (Bitboard t = KING_ATTACKS[k] & ~ours; t;) {
                 Square to = pop_lsb(t);
                 if (!b.attacked(them, to, occ_no_king)) targets |= square_bb(to);
             }

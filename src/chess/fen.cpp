@@ -35,17 +35,20 @@ void read_placement(Board& b, std::string_view field, std::string_view fen) {
     int rank = 7, file = 0;
     for (char c : field) {
         if (c == '/') {
-            if (file != 8) refuse(fen, "rank " + std::to_string(rank + 1) + " does not have 8 squares");
+            if (file != 8)
+                refuse(fen, "rank " + std::to_string(rank + 1) + " does not have 8 squares");
             if (--rank < 0) refuse(fen, "more than 8 ranks");
             file = 0;
         } else if (c >= '1' && c <= '8') {
             file += c - '0';
-            if (file > 8) refuse(fen, "rank " + std::to_string(rank + 1) + " has more than 8 squares");
+            if (file > 8)
+                refuse(fen, "rank " + std::to_string(rank + 1) + " has more than 8 squares");
         } else {
             const auto code = PIECE_LETTERS.find(c);
             if (code == std::string_view::npos)
                 refuse(fen, std::string("unknown piece letter '") + c + "'");
-            if (file > 7) refuse(fen, "rank " + std::to_string(rank + 1) + " has more than 8 squares");
+            if (file > 7)
+                refuse(fen, "rank " + std::to_string(rank + 1) + " has more than 8 squares");
             b.put(std::uint8_t(code), make_square(file++, rank));
         }
     }
@@ -58,13 +61,15 @@ std::uint8_t read_castling(const Board& b, std::string_view field, std::string_v
     std::uint8_t rights = 0;
     for (char c : field) {
         const auto bit = std::string_view("KQkq").find(c);
-        if (bit == std::string_view::npos) refuse(fen, std::string("bad castling letter '") + c + "'");
+        if (bit == std::string_view::npos)
+            refuse(fen, std::string("bad castling letter '") + c + "'");
         if (rights & (1u << bit)) refuse(fen, std::string("castling letter '") + c + "' repeated");
         rights |= std::uint8_t(1u << bit);
         const Colour c_side = bit < 2 ? White : Black;
         const Square king = c_side == White ? E1 : E8;
         const Square rook = Square((bit % 2 == 0 ? H1 : A1) + (c_side == White ? 0 : 56));
-        if (b.mailbox[king] != piece_code(c_side, King) || b.mailbox[rook] != piece_code(c_side, Rook))
+        if (b.mailbox[king] != piece_code(c_side, King) ||
+            b.mailbox[rook] != piece_code(c_side, Rook))
             refuse(fen, std::string("castling right '") + c + "' without king and rook at home");
     }
     return rights;
@@ -99,7 +104,8 @@ int read_number(std::string_view field, int low, int high, std::string_view what
 void check_placement(const Board& b, std::string_view fen) {
     for (Colour c : {White, Black})
         if (std::popcount(b.pieces(c, King)) != 1)
-            refuse(fen, std::string(c == White ? "White" : "Black") + " must have exactly one king");
+            refuse(fen,
+                   std::string(c == White ? "White" : "Black") + " must have exactly one king");
     if (b.by_type[Pawn] & (RANK_1_BB | RANK_8_BB)) refuse(fen, "a pawn on the first or last rank");
     if (b.attacked(b.side, b.king_square(~b.side), b.occupied()))
         refuse(fen, "the side not to move is in check");

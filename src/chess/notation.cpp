@@ -190,8 +190,10 @@ std::string to_pgn(const Position& pos) {
     const std::string start_fen = replay.fen();
     const std::string_view result = result_token(pos);
 
-    std::string out = "[Event \"?\"]\n[Site \"?\"]\n[Date \"????.??.??\"]\n[Round \"?\"]\n"
-                      "[White \"?\"]\n[Black \"?\"]\n[Result \"" + std::string(result) + "\"]\n";
+    std::string out =
+        "[Event \"?\"]\n[Site \"?\"]\n[Date \"????.??.??\"]\n[Round \"?\"]\n"
+        "[White \"?\"]\n[Black \"?\"]\n[Result \"" +
+        std::string(result) + "\"]\n";
     if (start_fen != START_FEN) out += "[SetUp \"1\"]\n[FEN \"" + start_fen + "\"]\n";
     out += '\n';
 
@@ -200,8 +202,10 @@ std::string to_pgn(const Position& pos) {
     for (const Move& m : pos.move_history()) {
         const std::string number = std::to_string(replay.fullmove_number());
         std::string token;
-        if (replay.side_to_move() == White) token = number + ". ";
-        else if (tokens.empty()) token = number + "... ";
+        if (replay.side_to_move() == White)
+            token = number + ". ";
+        else if (tokens.empty())
+            token = number + "... ";
         tokens.push_back(token + to_san(replay, m));
         replay.push(m);
     }

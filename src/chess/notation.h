@@ -25,7 +25,8 @@ std::string_view result_token(const Position& pos);
 
 // The game record of `pos` in PGN export format: the Seven Tag Roster with unknown values,
 // a blank line, and the movetext in lines of at most 80 characters ending with the result.
-// `pos` must have been played from the standard start. The text ends without a line end.
+// A game that began from another position (read from FEN) gets the SetUp and FEN tags as well.
+// The text ends without a line end.
 std::string to_pgn(const Position& pos);
 
 }  // namespace chess

@@ -42,9 +42,9 @@ struct FindSink {
     void add(Square from, Bitboard targets, bool promotes) {
         if (from != move.from_square) return;
         seen_from = true;
-        const bool promotion_ok = promotes ? (move.promotion && *move.promotion >= Knight &&
-                                              *move.promotion <= Queen)
-                                           : !move.promotion;
+        const bool promotion_ok =
+            promotes ? (move.promotion && *move.promotion >= Knight && *move.promotion <= Queen)
+                     : !move.promotion;
         found = promotion_ok && (targets & square_bb(move.to_square));
     }
     bool done() const { return seen_from; }

@@ -27,7 +27,7 @@ enum CastlingRights : std::uint8_t {
 
 // A fixed-capacity list of moves on the stack; no legal position has more than 218 moves.
 class MoveList {
-public:
+  public:
     static constexpr std::size_t CAPACITY = 256;
 
     void push_back(const Move& m) { moves_[size_++] = m; }
@@ -37,19 +37,19 @@ public:
     const Move* begin() const { return moves_.data(); }
     const Move* end() const { return moves_.data() + size_; }
 
-private:
+  private:
     std::array<Move, CAPACITY> moves_;
     std::size_t size_ = 0;
 };
 
 // Thrown for malformed or illegal text (FEN, SAN, UCI); the message says what is wrong.
 class NotationError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
 class Position {
-public:
+  public:
     // The standard starting position with an empty history.
     Position();
 
@@ -60,9 +60,11 @@ public:
     // Back to the standard start, with an empty history.
     void reset();
 
-    // Plays a move, which must be legal, and adds it to the history.
+    // Plays a move, which must be legal, and adds it to the history; an illegal move throws
+    // std::invalid_argument and changes nothing.
     void push(const Move& m);
-    // Takes back the last move of the history, which must not be empty, and returns it.
+    // Takes back the last move of the history, which must not be empty (std::out_of_range),
+    // and returns it.
     Move pop();
     // The moves played since the start (or since the FEN that was read), oldest first.
     const std::vector<Move>& move_history() const;
@@ -117,7 +119,7 @@ public:
     // The hot part, for the rules layer's own fast paths (perft).
     const detail::Board& board() const { return board_; }
 
-private:
+  private:
     // What pop() needs to restore, and the repetition key of the position before the move.
     struct Undo {
         std::uint64_t key;

@@ -4,9 +4,7 @@
 namespace chess {
 
 // The file letter followed by the rank digit.
-std::string square_name(Square s) {
-    return {char('a' + file_of(s)), char('1' + rank_of(s))};
-}
+std::string square_name(Square s) { return {char('a' + file_of(s)), char('1' + rank_of(s))}; }
 
 // The square of a two-character name such as "e4".
 std::optional<Square> parse_square(std::string_view text) {

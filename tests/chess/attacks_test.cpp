@@ -1,9 +1,9 @@
 // The magic lookups against a plain walk along the rays.
+#include "chess/attacks.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
-
-#include "chess/attacks.h"
 
 namespace {
 

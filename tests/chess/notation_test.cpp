@@ -1,12 +1,12 @@
 // SAN both ways on one table, SAN and UCI refusals, and PGN records.
+#include "chess/notation.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include "chess/notation.h"
 
 namespace {
 
@@ -65,10 +65,14 @@ INSTANTIATE_TEST_SUITE_P(Table, SanBothWays, testing::ValuesIn(SAN_CASES));
 TEST(San, ReadsLooserSpellings) {
     const std::pair<const char*, const char*> cases[] = {
         {"Qh4", "d8h4"},  // check marks are optional
-        {"Ra8", "a5a8"},   {"Nb1d2", "b1d2"}, {"e8Q", "e7e8q"}, {"0-0", "e1g1"}, {"0-0-0+", "e1c1"},
+        {"Ra8", "a5a8"}, {"Nb1d2", "b1d2"}, {"e8Q", "e7e8q"}, {"0-0", "e1g1"}, {"0-0-0+", "e1c1"},
     };
-    const char* fens[] = {"rnbqkbnr/pppp1ppp/8/4p3/6P1/5P2/PPPPP2P/RNBQKBNR b KQkq - 0 2", ROOKS,
-                          KNIGHTS, PROMOTION, CASTLING, CASTLING};
+    const char* fens[] = {"rnbqkbnr/pppp1ppp/8/4p3/6P1/5P2/PPPPP2P/RNBQKBNR b KQkq - 0 2",
+                          ROOKS,
+                          KNIGHTS,
+                          PROMOTION,
+                          CASTLING,
+                          CASTLING};
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         const Position pos = Position::from_fen(fens[i]);
         EXPECT_EQ(to_uci(parse_san(pos, cases[i].first)), cases[i].second) << cases[i].first;
@@ -77,10 +81,10 @@ TEST(San, ReadsLooserSpellings) {
 
 TEST(San, RefusesIllegalAmbiguousAndMalformedText) {
     const std::pair<const char*, const char*> cases[] = {
-        {START, ""},       {START, "+"},      {START, "Xe4"},     {START, "e9"},
-        {START, "Nf4"},    {START, "exd5"},   {START, "O-O"},     {START, "Nxf3"},
-        {START, "Pe4"},    {START, "Nf3 "},   {START, "e4e5"},    {START, "N"},
-        {START, "Kke2"},   {START, "O-O-O-O"}, {KNIGHTS, "Nd2"},  {PROMOTION, "e8=K"},
+        {START, ""},       {START, "+"},        {START, "Xe4"},      {START, "e9"},
+        {START, "Nf4"},    {START, "exd5"},     {START, "O-O"},      {START, "Nxf3"},
+        {START, "Pe4"},    {START, "Nf3 "},     {START, "e4e5"},     {START, "N"},
+        {START, "Kke2"},   {START, "O-O-O-O"},  {KNIGHTS, "Nd2"},    {PROMOTION, "e8=K"},
         {PROMOTION, "e8"}, {PROMOTION, "e8=P"}, {PROMOTION, "e8=q"}, {ROOKS, "Ra3"},
         {CASTLING, "Kg1"},
     };
@@ -105,7 +109,8 @@ TEST(Uci, ReadsLegalMovesAndRefusesTheRest) {
 TEST(San, SurvivesRandomText) {
     std::mt19937 rng(11);
     const std::string alphabet = "NBRQKPabcdefgh12345678x=+#O-0 ";
-    const Position pos = Position::from_fen("r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1");
+    const Position pos =
+        Position::from_fen("r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1");
     for (int i = 0; i < 20000; ++i) {
         std::string text(rng() % 8, ' ');
         for (char& c : text) c = i % 3 ? alphabet[rng() % alphabet.size()] : char(rng() % 256);
@@ -133,8 +138,9 @@ Position played(const std::vector<std::string>& sans, const char* fen = START) {
 TEST(Pgn, ShortMate) {
     const Position pos = played({"e4", "e5", "Bc4", "Nc6", "Qh5", "Nf6", "Qxf7#"});
     EXPECT_EQ(result_token(pos), "1-0");
-    EXPECT_EQ(to_pgn(pos), ROSTER_HEAD + "[Result \"1-0\"]\n\n"
-                                         "1. e4 e5 2. Bc4 Nc6 3. Qh5 Nf6 4. Qxf7# 1-0");
+    EXPECT_EQ(to_pgn(pos), ROSTER_HEAD +
+                               "[Result \"1-0\"]\n\n"
+                               "1. e4 e5 2. Bc4 Nc6 3. Qh5 Nf6 4. Qxf7# 1-0");
 }
 
 TEST(Pgn, DrawnGameWrapsAtEightyCharacters) {
@@ -143,9 +149,10 @@ TEST(Pgn, DrawnGameWrapsAtEightyCharacters) {
     const Position pos = played(sans);
     EXPECT_EQ(result_token(pos), "1/2-1/2");
     EXPECT_EQ(to_pgn(pos),
-              ROSTER_HEAD + "[Result \"1/2-1/2\"]\n\n"
-                            "1. Nf3 Nf6 2. Ng1 Ng8 3. Nf3 Nf6 4. Ng1 Ng8 5. Nf3 Nf6 6. Ng1 Ng8 7. "
-                            "Nf3 Nf6\n8. Ng1 Ng8 1/2-1/2");
+              ROSTER_HEAD +
+                  "[Result \"1/2-1/2\"]\n\n"
+                  "1. Nf3 Nf6 2. Ng1 Ng8 3. Nf3 Nf6 4. Ng1 Ng8 5. Nf3 Nf6 6. Ng1 Ng8 7. "
+                  "Nf3 Nf6\n8. Ng1 Ng8 1/2-1/2");
 }
 
 TEST(Pgn, UnfinishedGameAndFenStart) {

@@ -1,5 +1,7 @@
 // Position: the move generator checked against itself at every node, push and pop, attackers,
 // end tests with their near misses, and FEN reading.
+#include "chess/position.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
@@ -7,7 +9,6 @@
 #include <vector>
 
 #include "chess/notation.h"
-#include "chess/position.h"
 
 namespace {
 
@@ -32,6 +33,7 @@ bool listed_before(const Move& a, const Move& b) {
 void cross_check(Position& pos, int depth) {
     const MoveList moves = pos.legal_moves();
     ASSERT_EQ(pos.has_legal_move(), !moves.empty()) << pos.fen();
+    ASSERT_EQ(perft(pos, 1), moves.size()) << pos.fen();  // the counting path agrees
     ASSERT_EQ(Position::from_fen(pos.fen()).fen(), pos.fen());
     ASSERT_EQ(Position::from_fen(pos.fen()).repetition_key(), pos.repetition_key()) << pos.fen();
     if (depth == 0) return;
@@ -47,7 +49,8 @@ void cross_check(Position& pos, int depth) {
         const bool gives_check = pos.gives_check(m), capture = pos.is_capture(m);
         pos.push(m);
         ASSERT_EQ(gives_check, pos.is_check()) << fen << " " << to_uci(m);
-        ASSERT_EQ(capture, std::popcount(pos.occupied()) < pieces_before) << fen << " " << to_uci(m);
+        ASSERT_EQ(capture, std::popcount(pos.occupied()) < pieces_before)
+            << fen << " " << to_uci(m);
         cross_check(pos, depth - 1);
         ASSERT_EQ(pos.pop(), m);
         ASSERT_EQ(pos.fen(), fen);
@@ -224,7 +227,7 @@ TEST(EndTestsByPlay, FifthRepetitionEndsTheGameNotTheFourth) {
 TEST(EndTestsByPlay, EnPassantRightCountsOnlyWhenTheCaptureIsLegal) {
     const std::vector<std::string> shuffle = {"Kd8", "Kd1", "Ke8", "Ke1"};
     for (const auto& [fen, first_counts] :
-         {std::pair{"4k3/8/8/8/3p4/8/4P3/4K3 w - - 0 1", false},      // dxe3 is legal
+         {std::pair{"4k3/8/8/8/3p4/8/4P3/4K3 w - - 0 1", false},    // dxe3 is legal
           std::pair{"4k3/8/8/8/8/3p4/4P3/4K3 w - - 0 1", true}}) {  // no pawn can take
         Position pos = Position::from_fen(fen);
         play(pos, {"e4"});

@@ -1,11 +1,11 @@
 // The UCI console through string streams: its commands, its errors, and extension by a caller.
+#include "uci.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
 #include <sstream>
 #include <string>
-
-#include "uci.h"
 
 namespace {
 
@@ -96,8 +96,9 @@ TEST(UciConsole, TakesAddedCommandsModesAndDisplayLines) {
 // Random lines never stop the console: each gets an answer or an error, and `d` still works.
 TEST(UciConsole, SurvivesRandomInput) {
     std::mt19937 rng(13);
-    const char* words[] = {"position", "startpos", "fen", "moves", "go", "perft", "d", "pgn",
-                           "e2e4", "e7e5", "g1f3", "1", "2", "-", "w", "b", "8/8", "KQkq", "\t"};
+    const char* words[] = {"position", "startpos", "fen",  "moves", "go", "perft", "d",
+                           "pgn",      "e2e4",     "e7e5", "g1f3",  "1",  "2",     "-",
+                           "w",        "b",        "8/8",  "KQkq",  "\t"};
     std::string input;
     for (int line = 0; line < 3000; ++line) {
         const int n = int(rng() % 6);

@@ -27,7 +27,8 @@ std::string_view next_word(std::string_view& text) {
 
 // The start of the word "moves" in `args`, or npos.
 std::size_t find_moves_word(std::string_view args) {
-    for (auto at = args.find("moves"); at != std::string_view::npos; at = args.find("moves", at + 1)) {
+    for (auto at = args.find("moves"); at != std::string_view::npos;
+         at = args.find("moves", at + 1)) {
         const bool starts = at == 0 || args[at - 1] == ' ' || args[at - 1] == '\t';
         const bool ends = at + 5 == args.size() || args[at + 5] == ' ' || args[at + 5] == '\t';
         if (starts && ends) return at;
@@ -112,8 +113,9 @@ void handle_uci_line(const UciCommands& table, UciSession& session, std::string_
             const std::string_view mode = next_word(rest);
             const auto it = table.go_modes.find(mode);
             if (it == table.go_modes.end())
-                throw std::invalid_argument(mode.empty() ? "go needs a mode, such as \"perft <depth>\""
-                                                         : "unknown go mode \"" + std::string(mode) + "\"");
+                throw std::invalid_argument(mode.empty()
+                                                ? "go needs a mode, such as \"perft <depth>\""
+                                                : "unknown go mode \"" + std::string(mode) + "\"");
             it->second(session, rest, out);
         } else {
             const auto it = table.commands.find(word);
