@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "chess/notation.h"
+#include "chess/perft.h"
 
 namespace {
 
