@@ -1,0 +1,54 @@
+// The application state of the game: the values that the frame loop, the turn flow, the game
+// screen and the four button actions share. They live for the whole process; BOARD, the one
+// game, lives beside them in components/shared.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "chess/position.h"
+
+namespace brackwell {
+
+inline constexpr std::string_view MENU_MODE = "menu";
+inline constexpr std::string_view GAME_MODE = "game";
+
+// Every value keeps the name that the rest of the shell uses for it.
+struct AppState {
+    // "menu" or "game"; the frame loop reads it once at the top of each pass.
+    std::string SCREEN_MODE{MENU_MODE};
+    // The orientation: true when Black's side of the board is drawn at the bottom.
+    bool FLIP_BOARD = false;
+    // The colour the human chose on the menu; none before the first game.
+    std::optional<chess::Colour> PLAYER;
+    // Game frames made since the program started; never reset, not by a new game either.
+    std::int64_t frame = 0;
+    // The game in BOARD has ended, as the result query found at the start of the frame.
+    bool game_over = false;
+    // An opponent move is pending, due in the game frame gen_next_move_timer.
+    bool gen_next_move_flag = false;
+    std::int64_t gen_next_move_timer = 0;
+    // The selection: the selected square and the legal moves that start on it.
+    std::optional<chess::Square> sel_square;
+    std::vector<chess::Move> piece_moves;
+    // The left button is held down.
+    bool clicking = false;
+    // A left-button press that no game frame has consumed yet.
+    bool clicked = false;
+    // The frame loop goes on.
+    bool running = true;
+};
+
+extern AppState app;
+
+// Sets every value of the application state to its start value and BOARD to the standard
+// start, so that a test or a new process begins clean.
+void reset_app_state();
+
+// Drops the selection: no square, no moves.
+void clear_selection();
+
+}  // namespace brackwell

@@ -1,0 +1,120 @@
+#include "main/archive.h"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <system_error>
+
+#include "chess/notation.h"
+#include "main/seams.h"
+
+namespace brackwell {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The failure of a file-system call on `path`, with the reason errno gives.
+[[noreturn]] void fail(const std::string& what, const std::string& path) {
+    throw std::system_error(errno, std::generic_category(), what + " " + path);
+}
+
+// Creates the archive directory when no entry of its name exists (a dangling link counts).
+void make_archive_directory() {
+    if (!fs::exists(fs::symlink_status(ARCHIVE_DIRECTORY))) {
+        fs::create_directory(ARCHIVE_DIRECTORY);
+    }
+}
+
+// Writes all of `text` to `fd`.
+bool write_all(int fd, const std::string& text) {
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n == 0) errno = EIO;
+        if (n <= 0) return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// Makes a new temporary file in the archive holding `text`, and returns its path. The file is
+// created with the default permissions (0666 less the umask), like any file the game writes.
+// A failure names `target`, the file the user will look for.
+std::string write_temporary(const std::string& stamp, const std::string& text,
+                            const std::string& target) {
+    for (int attempt = 0;; ++attempt) {
+        const std::string path = std::string(ARCHIVE_DIRECTORY) + "/." + stamp + "." +
+                                 std::to_string(::getpid()) + "." + std::to_string(attempt) +
+                                 ".tmp";
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno == EEXIST && attempt < 1000) continue;
+        if (fd < 0) fail("cannot write", target);
+        const bool written = write_all(fd, text);
+        int reason = errno;
+        const bool closed = ::close(fd) == 0;
+        if (written && !closed) reason = errno;
+        if (!written || !closed) {
+            ::unlink(path.c_str());
+            errno = reason;
+            fail("cannot write", target);
+        }
+        return path;
+    }
+}
+
+// Moves `from` to `to` unless an entry named `to` exists; false when it does.
+bool move_without_replacing(const std::string& from, const std::string& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+        return true;
+    }
+    if (errno == EEXIST) return false;
+    if (errno != EINVAL && errno != ENOSYS) fail("cannot write", to);
+    // The file system cannot rename without replacing: a hard link never replaces either.
+    if (::link(from.c_str(), to.c_str()) != 0) {
+        if (errno == EEXIST) return false;
+        fail("cannot write", to);
+    }
+    ::unlink(from.c_str());
+    return true;
+}
+
+// The archive name for the n-th save of one stamp: <stamp>.pgn, then <stamp>-2.pgn, ...
+std::string archive_name(const std::string& stamp, int n) {
+    std::string name = ARCHIVE_DIRECTORY;
+    name.append("/").append(stamp);
+    if (n > 1) name.append("-").append(std::to_string(n));
+    return name.append(".pgn");
+}
+
+}  // namespace
+
+// The stamp of a save at `local`.
+std::string archive_stamp(const std::tm& local) {
+    char text[64];
+    const std::size_t n = std::strftime(text, sizeof text, "%Y-%m-%d_%H-%M-%S", &local);
+    return std::string(text, n);
+}
+
+// Writes the game of `board` to the first free archive name for the local time now.
+void save_PGN(const chess::Position& board) {
+    const std::string text = chess::to_pgn(board) + "\n";
+    const std::string stamp =
+        archive_stamp(seams.local_time ? seams.local_time() : local_time_now());
+    make_archive_directory();
+    const std::string temporary = write_temporary(stamp, text, archive_name(stamp, 1));
+    for (int n = 1;; ++n) {
+        try {
+            if (move_without_replacing(temporary, archive_name(stamp, n))) return;
+        } catch (...) {
+            ::unlink(temporary.c_str());
+            throw;
+        }
+    }
+}
+
+}  // namespace brackwell

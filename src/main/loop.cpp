@@ -1,0 +1,111 @@
+#include "main/loop.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <exception>
+#include <iostream>
+#include <string>
+
+#include "main/app_state.h"
+#include "main/game_screen.h"
+#include "main/menu.h"
+#include "main/shell.h"
+#include "main/startup.h"
+#include "main/turn_flow.h"
+
+namespace brackwell {
+
+namespace {
+
+// Whether the event asks the program to end: a quit request or Escape.
+bool is_quit(const SDL_Event& event) {
+    return event.type == SDL_QUIT ||
+           (event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_ESCAPE);
+}
+
+// Applies one event to the input flags and the orientation.
+void handle_event(const SDL_Event& event) {
+    switch (event.type) {
+        case SDL_KEYDOWN:
+            if (event.key.repeat) break;  // a held key acts once
+            if (event.key.keysym.sym == SDLK_b) {
+                app.FLIP_BOARD = !app.FLIP_BOARD;
+                std::cout << (app.FLIP_BOARD ? "True" : "False") << std::endl;
+            }
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+            if (event.button.button != SDL_BUTTON_LEFT) break;
+            if (!app.clicking) app.clicked = true;
+            app.clicking = true;
+            break;
+        case SDL_MOUSEBUTTONUP:
+            if (event.button.button == SDL_BUTTON_LEFT) app.clicking = false;
+            break;
+        default:
+            break;
+    }
+}
+
+// The message of a failure as one line.
+std::string one_line(std::string text) {
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    return text;
+}
+
+}  // namespace
+
+// Takes every waiting event; after a quit request the rest of the take is dropped.
+void handle_events() {
+    SDL_Event event;
+    bool quit = false;
+    while (SDL_PollEvent(&event)) {
+        if (quit) continue;
+        if (is_quit(event)) {
+            app.running = false;
+            quit = true;
+        } else {
+            handle_event(event);
+        }
+    }
+}
+
+// One game frame after the events.
+void game_pass() {
+    turn_flow();
+    game_screen();
+    ++app.frame;
+    present_window();
+    seams.clock->wait_frame();
+}
+
+// One pass of the loop.
+void run_pass() {
+    handle_events();
+    if (app.SCREEN_MODE == MENU_MODE) {
+        menu_pass();
+        seams.clock->wait_frame();  // an idle menu must not keep a processor busy
+    } else {
+        game_pass();
+    }
+}
+
+// Runs passes while running is true.
+void run_loop() {
+    while (app.running) run_pass();
+}
+
+// Start-up, the loop, the end.
+int run_program() {
+    std::unique_ptr<Shell> program;
+    try {
+        program = start_up();
+    } catch (const std::exception& failure) {
+        std::cerr << "brackwell: " << one_line(failure.what()) << std::endl;
+        return 1;
+    }
+    run_loop();
+    return 0;
+}
+
+}  // namespace brackwell

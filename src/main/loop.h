@@ -1,0 +1,26 @@
+// The frame loop: one pass takes the waiting events, then makes a menu pass or a game frame.
+#pragma once
+
+namespace brackwell {
+
+// Takes every waiting event, in order of arrival: a quit request or Escape clears running and
+// drops the rest of the take; B (any modifiers) inverts FLIP_BOARD and prints "True"/"False";
+// a left press sets clicked (when clicking was false) and clicking; a left release clears
+// clicking. Everything else is ignored.
+void handle_events();
+
+// One game frame after the events: turn flow, game screen, frame + 1, present, pace.
+void game_pass();
+
+// One pass of the loop: the events, then a menu pass or a game frame by SCREEN_MODE as it is
+// after the events. Menu passes are paced like game frames but are not counted in frame.
+void run_pass();
+
+// Runs passes while running is true.
+void run_loop();
+
+// The whole program: start-up, the loop, the end. A start-up failure is reported as one line
+// on standard error and gives exit status 1.
+int run_program();
+
+}  // namespace brackwell

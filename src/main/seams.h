@@ -1,0 +1,106 @@
+// The places where the game meets the outside world and a test can stand in for it: the
+// pointer, the frame clock, the random source, the sound player and the wall clock.
+//
+// `seams` holds the ones in use. Start-up fills every member left empty with the real one
+// (SdlMouse, SdlFrameClock, a Random seeded from std::random_device, MixerSoundPlayer over the
+// five loaded sounds, local_time_now) and empties those again when the shell goes away. A test
+// sets the members it wants before start-up (or at any time after it):
+//
+//     FixedMouse mouse{{125, 425}};
+//     CountingFrameClock clock;
+//     Random random{7};
+//     RecordingSoundPlayer sounds;
+//     seams.MOUSE = &mouse; seams.clock = &clock; seams.random = &random; seams.sounds = &sounds;
+//     seams.local_time = [] { std::tm t{}; t.tm_year = 124; t.tm_mday = 1; return t; };
+//
+// Standard output and error are std::cout and std::cerr; tests capture them.
+#pragma once
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include <array>
+#include <ctime>
+#include <functional>
+#include <string_view>
+#include <vector>
+
+#include "components/mouse.h"
+#include "components/shared.h"
+
+namespace brackwell {
+
+// Paces the passes of the frame loop: wait_frame is called once at the end of every pass.
+class FrameClock {
+  public:
+    virtual ~FrameClock() = default;
+    // Waits as long as needed so that no more passes than the clock's rate pass per second.
+    virtual void wait_frame() = 0;
+};
+
+// The real clock: SDL's performance counter measures, SDL_Delay waits.
+class SdlFrameClock final : public FrameClock {
+  public:
+    explicit SdlFrameClock(int per_second = 60);
+    void wait_frame() override;
+
+  private:
+    Uint64 period_;  // in performance-counter ticks
+    Uint64 last_;    // when the last pass was due (or ended, if it ended late)
+};
+
+// A clock for tests: it counts the passes and never sleeps.
+class CountingFrameClock final : public FrameClock {
+  public:
+    void wait_frame() override { ++waits; }
+    int waits = 0;
+};
+
+// The five move sounds, in the order in which start-up loads them.
+enum class MoveSound { check, opponent, self, capture, castle };
+inline constexpr int MOVE_SOUND_COUNT = 5;
+
+// The sound's name as the game calls it: "check_sound", "move_opponent_sound", ...
+std::string_view sound_name(MoveSound sound);
+
+// Starts sounds. One call starts one sound from its beginning and returns at once.
+class SoundPlayer {
+  public:
+    virtual ~SoundPlayer() = default;
+    virtual void play(MoveSound sound) = 0;
+};
+
+// The real player: Mix_PlayChannel on the first free channel, over chunks the caller keeps.
+class MixerSoundPlayer final : public SoundPlayer {
+  public:
+    explicit MixerSoundPlayer(std::array<Mix_Chunk*, MOVE_SOUND_COUNT> chunks) : chunks_(chunks) {}
+    void play(MoveSound sound) override;
+
+  private:
+    std::array<Mix_Chunk*, MOVE_SOUND_COUNT> chunks_;
+};
+
+// A player for tests: it records every sound started, in order, and plays nothing.
+class RecordingSoundPlayer final : public SoundPlayer {
+  public:
+    void play(MoveSound sound) override { played.push_back(sound); }
+    std::vector<MoveSound> played;
+};
+
+// The local date and time of day, read when a game is archived.
+using LocalTime = std::function<std::tm()>;
+// The real wall clock: the local time now, to the second.
+std::tm local_time_now();
+
+// The seams in use; see the top of this file.
+struct Seams {
+    Mouse* MOUSE = nullptr;
+    FrameClock* clock = nullptr;
+    Random* random = nullptr;
+    SoundPlayer* sounds = nullptr;
+    LocalTime local_time;
+};
+
+extern Seams seams;
+
+}  // namespace brackwell

@@ -1,0 +1,94 @@
+// The window and the platform objects of the game, made once by start-up and held until the
+// program ends: the loaded images, sounds and font, the layers, and the four buttons.
+#pragma once
+
+#include <SDL.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "components/button.h"
+#include "gfx/gfx.h"
+#include "main/seams.h"
+
+namespace brackwell {
+
+inline constexpr int WINDOW_WIDTH = 800;
+inline constexpr int WINDOW_HEIGHT = 600;
+inline constexpr int FONT_SIZE = 30;
+inline constexpr gfx::Rgba BACKGROUND{218, 177, 99, 255};
+inline constexpr gfx::Rgb BLACK_TEXT{0, 0, 0};
+inline constexpr gfx::Rgb WHITE_TEXT{255, 255, 255};
+
+// SDL and its image, sound and font libraries, started by start() and shut down when this goes
+// away (after everything that was made with them).
+struct Platform {
+    Platform() = default;
+    Platform(const Platform&) = delete;
+    Platform& operator=(const Platform&) = delete;
+    ~Platform();
+    // Starts every service: window, events, timing, sound and fonts. Throws gfx::Error.
+    void start();
+
+    bool sdl = false;
+    bool image = false;
+    bool audio = false;
+    bool mixer = false;
+    bool fonts = false;
+};
+
+struct WindowDeleter {
+    void operator()(SDL_Window* w) const { SDL_DestroyWindow(w); }
+};
+
+// Everything start-up makes. Members are destroyed in reverse order, so the platform goes last.
+struct Shell {
+    Shell();
+    Shell(const Shell&) = delete;
+    Shell& operator=(const Shell&) = delete;
+    ~Shell();
+
+    Platform platform;
+
+    gfx::Surface icon_surf;  // the white king as loaded
+    gfx::Surface icon_32;    // the window icon
+    gfx::Surface icon_64;    // the king of the menu
+    gfx::Sound check_sound, move_opponent_sound, move_self_sound, capture_sound, castle_sound;
+    gfx::Surface title_image;  // scaled 4 times
+    std::unique_ptr<SDL_Window, WindowDeleter> window;
+    SDL_Surface* screen = nullptr;  // the window's surface, owned by the window
+    gfx::Font font;
+
+    // The named layers live in LAYERS; these point at them. BOARD_UNIT is held here.
+    SDL_Surface* boardbg = nullptr;
+    SDL_Surface* pieces = nullptr;
+    SDL_Surface* boardui = nullptr;
+    SDL_Surface* legal_moves = nullptr;
+    SDL_Surface* screenui = nullptr;
+    gfx::Surface BOARD_UNIT;
+
+    std::optional<Button> TAKEBACK_BUTTON, WHITE_BUTTON, BLACK_BUTTON, MENU_BUTTON;
+
+    // Texts that never change, rendered once: the same pixels in every frame.
+    gfx::Surface menu_version_text;  // "version i1.2.2"
+    gfx::Surface version_label;      // "brackwell i1.2.2"
+    gfx::Surface thinking_text;      // "thinking..."
+    std::string result_text;         // the result box's text, and its rendering
+    gfx::Surface result_surface;
+
+    // The real seams, made when a test has not put its own in place.
+    std::unique_ptr<SdlMouse> own_mouse;
+    std::unique_ptr<SdlFrameClock> own_clock;
+    std::unique_ptr<Random> own_random;
+    std::unique_ptr<MixerSoundPlayer> own_sounds;
+    bool own_local_time = false;
+};
+
+// The shell of the running program; start-up must have made it.
+Shell& shell();
+
+// Shows the picture drawn on the window's surface.
+void present_window();
+
+}  // namespace brackwell

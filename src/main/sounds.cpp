@@ -1,0 +1,20 @@
+#include "main/sounds.h"
+
+namespace brackwell {
+
+// The sound that fits `move`; the tests after the move are asked of a copy.
+MoveSound choose_move_sound(const chess::Position& board, const chess::Move& move, bool white) {
+    chess::Position after = board;
+    after.push(move);
+    if (after.is_checkmate() || after.is_check()) return MoveSound::check;
+    if (board.is_capture(move)) return MoveSound::capture;
+    if (board.is_castling(move)) return MoveSound::castle;
+    return white ? MoveSound::self : MoveSound::opponent;
+}
+
+// Starts the sound that fits the move.
+void play_move_sound(const chess::Position& board, const chess::Move& move, bool white) {
+    seams.sounds->play(choose_move_sound(board, move, white));
+}
+
+}  // namespace brackwell

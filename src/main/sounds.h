@@ -1,0 +1,18 @@
+// Move sounds: every move played on BOARD is heard as exactly one of five short sounds.
+#pragma once
+
+#include "chess/position.h"
+#include "main/seams.h"
+
+namespace brackwell {
+
+// The sound that fits `move` in `board` (the Position before the move, where the move must be
+// legal): check or mate first, then a capture (en passant included), then castling, then the
+// plain move of White (`white` true) or of Black. `board` is not changed.
+MoveSound choose_move_sound(const chess::Position& board, const chess::Move& move,
+                            bool white = true);
+
+// Starts the sound that fits the move, once, through seams.sounds, and returns at once.
+void play_move_sound(const chess::Position& board, const chess::Move& move, bool white = true);
+
+}  // namespace brackwell

@@ -1,0 +1,198 @@
+#include "main/startup.h"
+
+#include <SDL_image.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <random>
+
+#include "components/media.h"
+#include "components/shared.h"
+#include "main/app_state.h"
+#include "main/controls.h"
+#include "main/menu.h"
+
+namespace brackwell {
+
+namespace {
+
+Shell* current_shell = nullptr;
+
+// Step 1: the shared state, before the platform starts.
+void set_up_shared() {
+    BOARD.reset();
+    load_piece_images();
+    LAYERS.clear();
+}
+
+// Step 3: the white king, loaded once more for the icons.
+void load_icons(Shell& s) {
+    s.icon_surf = gfx::load_image(resource_path(ICON_FILE));
+    s.icon_32 = gfx::scale_nearest(*s.icon_surf, 32, 32);
+    s.icon_64 = gfx::scale_nearest(*s.icon_surf, 64, 64);
+}
+
+// Step 4: the five sounds, in their fixed order.
+void load_sounds(Shell& s) {
+    gfx::Sound* targets[MOVE_SOUND_COUNT] = {&s.check_sound, &s.move_opponent_sound,
+                                             &s.move_self_sound, &s.capture_sound, &s.castle_sound};
+    for (int i = 0; i < MOVE_SOUND_COUNT; ++i) {
+        *targets[i] = gfx::load_sound(resource_path(SOUND_FILES[i]));
+    }
+}
+
+// Step 5: the title, each pixel a 4 x 4 block.
+void load_title(Shell& s) {
+    const gfx::Surface title = gfx::load_image(resource_path(TITLE_FILE));
+    s.title_image = gfx::scale_nearest(*title, title->w * 4, title->h * 4);
+}
+
+// The font is opened only after the window; a font file that cannot even be read stops the
+// program here, before any window is shown, like every other asset.
+void check_font_readable() {
+    const std::string path = resource_path(FONT_FILE);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    int reason = errno;
+    if (fd >= 0) {
+        char byte;
+        const bool readable = ::read(fd, &byte, 1) >= 0;
+        reason = errno;
+        ::close(fd);
+        if (readable) return;
+    }
+    throw gfx::Error("cannot load font " + path + ": " + std::strerror(reason));
+}
+
+// Step 6: the window, 800 x 600, with its icon.
+void open_window(Shell& s) {
+    s.window.reset(SDL_CreateWindow("brackwell", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+                                    WINDOW_WIDTH, WINDOW_HEIGHT, SDL_WINDOW_SHOWN));
+    if (!s.window) throw gfx::Error(std::string("cannot open the window: ") + SDL_GetError());
+    SDL_SetWindowIcon(s.window.get(), s.icon_32.get());
+    s.screen = SDL_GetWindowSurface(s.window.get());
+    if (!s.screen) throw gfx::Error(std::string("cannot draw on the window: ") + SDL_GetError());
+}
+
+// Step 7, and the other seams a test has not set: the real ones.
+void take_seams(Shell& s) {
+    if (!seams.MOUSE) seams.MOUSE = (s.own_mouse = std::make_unique<SdlMouse>()).get();
+    if (!seams.clock) seams.clock = (s.own_clock = std::make_unique<SdlFrameClock>()).get();
+    if (!seams.random) {
+        s.own_random = std::make_unique<Random>(std::random_device{}());
+        seams.random = s.own_random.get();
+    }
+    if (!seams.sounds) {
+        s.own_sounds = std::make_unique<MixerSoundPlayer>(std::array<Mix_Chunk*, MOVE_SOUND_COUNT>{
+            s.check_sound.get(), s.move_opponent_sound.get(), s.move_self_sound.get(),
+            s.capture_sound.get(), s.castle_sound.get()});
+        seams.sounds = s.own_sounds.get();
+    }
+    if (!seams.local_time) {
+        seams.local_time = local_time_now;
+        s.own_local_time = true;
+    }
+}
+
+// Step 10: the five named layers in LAYERS, then BOARD_UNIT.
+void make_layers(Shell& s) {
+    const auto add = [](const char* name, int w, int h) {
+        return (LAYERS[name] = gfx::make_layer(w, h)).get();
+    };
+    s.boardbg = add("boardbg", 400, 400);
+    s.pieces = add("pieces", 400, 400);
+    s.boardui = add("boardui", 400, 400);
+    s.legal_moves = add("legal_moves", 400, 400);
+    s.screenui = add("screenui", WINDOW_WIDTH, WINDOW_HEIGHT);
+    s.BOARD_UNIT = gfx::make_layer(400, 400);
+}
+
+// Step 12: the four buttons, in their fixed order.
+void make_buttons(Shell& s) {
+    const auto make = [&s](std::optional<Button>& b, const char* text, int x, int y, int w, int h,
+                           Button::Action action) {
+        b.emplace(text, *s.screen, *s.font, x, y, w, h, BLACK_TEXT, colours.at("grey"),
+                  std::move(action));
+    };
+    const int cx = WINDOW_WIDTH / 2, cy = WINDOW_HEIGHT / 2;
+    make(s.TAKEBACK_BUTTON, "takeback", WINDOW_WIDTH - 225, WINDOW_HEIGHT - 110, 200, 50, takeback);
+    make(s.WHITE_BUTTON, "play game as white", cx - 200, cy + 50, 400, 50, game_as_white);
+    make(s.BLACK_BUTTON, "play game as black", cx - 200, cy + 150, 400, 50, game_as_black);
+    make(s.MENU_BUTTON, "back to menu", WINDOW_WIDTH - 300, WINDOW_HEIGHT - 50, 300, 50, go_menu);
+}
+
+// The texts that never change.
+void render_fixed_texts(Shell& s) {
+    s.menu_version_text = gfx::render_text(*s.font, "version " + std::string(VERSION), BLACK_TEXT);
+    s.version_label = gfx::render_text(*s.font, "brackwell " + std::string(VERSION), BLACK_TEXT);
+    s.thinking_text = gfx::render_text(*s.font, "thinking...", WHITE_TEXT);
+}
+
+}  // namespace
+
+Platform::~Platform() {
+    if (fonts) TTF_Quit();
+    if (audio) Mix_CloseAudio();
+    if (mixer) Mix_Quit();
+    if (image) IMG_Quit();
+    if (sdl) SDL_Quit();
+}
+
+// Starts every service; each one started is shut down again by the destructor.
+void Platform::start() {
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_AUDIO | SDL_INIT_TIMER | SDL_INIT_EVENTS) != 0) {
+        throw gfx::Error(std::string("cannot start SDL: ") + SDL_GetError());
+    }
+    sdl = true;
+    image = (IMG_Init(IMG_INIT_PNG) & IMG_INIT_PNG) != 0;
+    mixer = Mix_Init(MIX_INIT_MP3) != 0;  // a missing decoder shows when a sound is loaded
+    if (Mix_OpenAudio(MIX_DEFAULT_FREQUENCY, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
+        throw gfx::Error(std::string("cannot open the sound device: ") + Mix_GetError());
+    }
+    audio = true;
+    if (TTF_Init() != 0) throw gfx::Error(std::string("cannot start SDL_ttf: ") + TTF_GetError());
+    fonts = true;
+}
+
+Shell::Shell() { current_shell = this; }
+
+// Gives back the layers and the seams this shell made; the members then go in reverse order.
+Shell::~Shell() {
+    LAYERS.clear();
+    if (seams.MOUSE == own_mouse.get()) seams.MOUSE = nullptr;
+    if (seams.clock == own_clock.get()) seams.clock = nullptr;
+    if (seams.random == own_random.get()) seams.random = nullptr;
+    if (seams.sounds == own_sounds.get()) seams.sounds = nullptr;
+    if (own_local_time) seams.local_time = nullptr;
+    if (current_shell == this) current_shell = nullptr;
+}
+
+// The shell of the running program.
+Shell& shell() { return *current_shell; }
+
+// Shows the picture drawn on the window's surface.
+void present_window() { SDL_UpdateWindowSurface(shell().window.get()); }
+
+// Start-up, steps 1 to 12, in their order.
+std::unique_ptr<Shell> start_up() {
+    auto s = std::make_unique<Shell>();
+    set_up_shared();
+    s->platform.start();
+    load_icons(*s);
+    load_sounds(*s);
+    load_title(*s);
+    check_font_readable();
+    open_window(*s);
+    take_seams(*s);
+    s->font = gfx::load_font(resource_path(FONT_FILE), FONT_SIZE);
+    app.running = true;
+    SDL_SetWindowTitle(s->window.get(), "brackwell");
+    make_layers(*s);
+    reset_app_state();
+    make_buttons(*s);
+    render_fixed_texts(*s);
+    return s;
+}
+
+}  // namespace brackwell

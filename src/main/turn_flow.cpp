@@ -1,0 +1,86 @@
+#include "main/turn_flow.h"
+
+#include "components/game/ends.h"
+#include "components/game/engine.h"
+#include "components/shared.h"
+#include "main/app_state.h"
+#include "main/menu.h"
+#include "main/shell.h"
+#include "main/sounds.h"
+
+namespace brackwell {
+
+namespace {
+
+// Step 1: whether the game has ended; an ended game takes no press but on "back to menu".
+void find_result() {
+    app.game_over = get_game_result(BOARD).over;
+    if (!app.game_over) return;
+    shell().MENU_BUTTON->tick(seams.MOUSE->position(), app.clicking);
+    app.clicked = false;
+    app.clicking = false;
+}
+
+// Plays `move` on BOARD with its sound.
+void play(const chess::Move& move) {
+    play_move_sound(BOARD, move, BOARD.side_to_move() == chess::White);
+    BOARD.push(move);
+}
+
+// Step 2: the opponent's move, in exactly its due frame.
+void play_opponent_move() {
+    if (!app.gen_next_move_flag || app.gen_next_move_timer != app.frame || app.game_over) return;
+    if (const auto choice = do_move(BOARD, *seams.random)) play(choice->move);
+    app.gen_next_move_flag = false;
+    // A selection made before this move belongs to the Position before it.
+    clear_selection();
+}
+
+// Selects the piece on `square` when it belongs to the side to move; else nothing is selected.
+void select(chess::Square square) {
+    clear_selection();
+    const auto piece = BOARD.piece_at(square);
+    if (!piece || piece->colour != BOARD.side_to_move()) return;
+    app.sel_square = square;
+    for (const chess::Move& m : BOARD.legal_moves()) {
+        if (m.from_square == square) app.piece_moves.push_back(m);
+    }
+}
+
+// The player's move to `square` from the selection; false when no selected move goes there.
+bool play_selected_move(chess::Square square) {
+    for (const chess::Move& m : app.piece_moves) {
+        if (m.to_square != square) continue;
+        play(m);
+        clear_selection();
+        app.gen_next_move_flag = true;
+        app.gen_next_move_timer = next_move_due();
+        return true;
+    }
+    return false;
+}
+
+// Step 3: the newest press, on the square under the pointer now.
+void handle_press() {
+    if (!app.clicked || app.game_over) return;
+    const auto square = get_mouse_square(*seams.MOUSE, BOARD_ORIGIN, app.FLIP_BOARD);
+    if (!square) {
+        clear_selection();
+    } else if (app.sel_square && !app.piece_moves.empty()) {
+        if (!play_selected_move(*square)) clear_selection();
+    } else {
+        select(*square);
+    }
+    app.clicked = false;
+}
+
+}  // namespace
+
+// The three steps of the turn flow, in order.
+void turn_flow() {
+    find_result();
+    play_opponent_move();
+    handle_press();
+}
+
+}  // namespace brackwell

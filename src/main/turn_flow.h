@@ -1,0 +1,19 @@
+// The logic half of every game frame: the result, the opponent's due move, the newest press.
+#pragma once
+
+#include "components/mouse.h"
+
+namespace brackwell {
+
+// Where the board's top-left corner lies in the window.
+inline constexpr Point BOARD_ORIGIN{100, 100};
+
+// Runs the three steps of a game frame's turn flow, in order:
+// 1. game_over from the result of BOARD; in an ended game "back to menu" is ticked and the
+//    frame's press is swallowed;
+// 2. the opponent's move, when it is pending, due in exactly this frame, and the game runs;
+// 3. the press (clicked), when the game runs: select a piece of the side to move, or play the
+//    selected piece's move to the square under the pointer, or clear the selection.
+void turn_flow();
+
+}  // namespace brackwell

@@ -1,0 +1,246 @@
+// The two game buttons, "takeback" and "back to menu", and the game archive behind the latter.
+#include "main/controls.h"
+
+#include <fstream>
+
+#include "main/archive.h"
+#include "main/menu.h"
+#include "shell_fixture.h"
+
+namespace brackwell::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::vector<std::string> FOOLS_MATE{"f3", "e5", "g4", "Qh4#"};
+
+std::string read_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+struct TakebackCase {
+    const char* name;
+    chess::Colour player;
+    std::vector<std::string> moves;
+    bool pending;                   // the opponent's move is pending
+    const char* output;             // the console lines
+    std::vector<std::string> left;  // the moves left after the press; empty text: unchanged
+};
+
+class TakebackTest : public ShellTest, public ::testing::WithParamInterface<TakebackCase> {};
+
+TEST_P(TakebackTest, ThroughTheButton) {
+    const TakebackCase& c = GetParam();
+    c.player == chess::White ? game_as_white({}) : game_as_black({});
+    play_san(c.moves);
+    app.gen_next_move_flag = c.pending;
+    app.gen_next_move_timer = 1000;
+    const std::string fen_before = BOARD.fen();
+    chess::Position expected;
+    for (const auto& san : c.left) expected.push(chess::parse_san(expected, san));
+
+    CapturedOutput out;
+    click_button(TAKEBACK_AT);
+    EXPECT_EQ(out.str(), c.output);
+    EXPECT_FALSE(app.clicking);
+    EXPECT_FALSE(app.clicked);
+    if (std::string(c.output) == "takeback clicked\n") {
+        EXPECT_EQ(BOARD.fen(), expected.fen());
+        EXPECT_EQ(BOARD.move_history().size(), c.moves.size() - 2);
+        EXPECT_FALSE(app.gen_next_move_flag);
+        EXPECT_EQ(app.gen_next_move_timer, 0);
+    } else {
+        EXPECT_EQ(BOARD.fen(), fen_before);
+        EXPECT_EQ(app.gen_next_move_flag, c.pending);
+    }
+    run_pass();  // held down still, or released: no second firing
+    EXPECT_EQ(out.str(), c.output);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TakebackTest,
+    ::testing::Values(
+        TakebackCase{
+            "WhiteAfterOneMovePair", chess::White, {"e4", "e5"}, false, "takeback clicked\n", {}},
+        TakebackCase{"WhiteBeforeAnyMove",
+                     chess::White,
+                     {},
+                     false,
+                     "takeback clicked\ntakeback not allowed\nplayer: True\nturn: True\n",
+                     {}},
+        TakebackCase{"WhiteDuringThePause",
+                     chess::White,
+                     {"e4"},
+                     true,
+                     "takeback clicked\ntakeback not allowed\nplayer: True\nturn: False\n",
+                     {}},
+        TakebackCase{"BlackAfterTheFirstMove",
+                     chess::Black,
+                     {"e4"},
+                     false,
+                     "takeback clicked\ntakeback not allowed\nplayer: False\nturn: False\n",
+                     {}},
+        TakebackCase{"BlackAfterTheSecondMoveOfWhite",
+                     chess::Black,
+                     {"e4", "e5", "Nf3"},
+                     false,
+                     "takeback clicked\n",
+                     {"e4"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(StateTest, TakebackDropsTheSelectionAndTheResult) {
+    app.PLAYER = chess::White;
+    play_san({"e4", "e5"});
+    app.sel_square = chess::G1;
+    app.piece_moves = {chess::parse_san(BOARD, "Nf3")};
+    app.game_over = true;
+    CapturedOutput out;
+    takeback({});
+    EXPECT_FALSE(app.sel_square);
+    EXPECT_TRUE(app.piece_moves.empty());
+    EXPECT_FALSE(app.game_over);
+}
+
+using GoMenuTest = ShellTest;
+
+TEST_F(GoMenuTest, AnEndedGameIsArchivedOnceAndTheBoardReset) {
+    TemporaryWorkingDirectory dir;
+    game_as_white({});
+    play_san(FOOLS_MATE);
+    const std::string pgn = chess::to_pgn(BOARD);
+    run_pass();
+    ASSERT_TRUE(app.game_over);
+    hold(MENU_AT);
+    run_pass();
+    passes(3);  // still held: nothing fires again
+    EXPECT_EQ(app.SCREEN_MODE, "menu");
+    EXPECT_EQ(entries("games"), std::vector<std::string>{"2024-05-17_21-05-03.pgn"});
+    EXPECT_EQ(read_file("games/2024-05-17_21-05-03.pgn"), pgn + "\n");
+    EXPECT_TRUE(BOARD.move_history().empty());
+    EXPECT_EQ(BOARD.fen(), chess::Position().fen());
+    EXPECT_FALSE(app.game_over);
+
+    release();
+    hold(BLACK_BUTTON_AT);
+    run_pass();
+    EXPECT_EQ(app.SCREEN_MODE, "game");
+    EXPECT_TRUE(BOARD.move_history().empty()) << "the next game starts from the start";
+}
+
+TEST_F(GoMenuTest, AGameThatRunsIsNotArchived) {
+    TemporaryWorkingDirectory dir;
+    game_as_white({});
+    play_san({"e4", "e5"});
+    app.gen_next_move_flag = true;
+    app.gen_next_move_timer = 1000;
+    app.sel_square = chess::G1;
+    app.piece_moves = {chess::parse_san(BOARD, "Nf3")};
+    click_button(MENU_AT);
+    EXPECT_EQ(app.SCREEN_MODE, "menu");
+    EXPECT_TRUE(entries(dir.path()).empty()) << "no file, not even the directory";
+    EXPECT_TRUE(BOARD.move_history().empty());
+    EXPECT_FALSE(app.gen_next_move_flag) << "a pending move is cancelled";
+    EXPECT_FALSE(app.sel_square);
+}
+
+TEST_F(GoMenuTest, AMoveDueInTheSameFrameIsNotPlayedOnTheFreshBoard) {
+    TemporaryWorkingDirectory dir;
+    game_as_white({});
+    play_san(FOOLS_MATE);
+    run_pass();
+    app.gen_next_move_flag = true;  // left by a player's ending move, due in the next frame
+    app.gen_next_move_timer = app.frame;
+    hold(MENU_AT);
+    run_pass();
+    EXPECT_TRUE(BOARD.move_history().empty());
+    EXPECT_TRUE(sounds.played.empty());
+    EXPECT_FALSE(app.gen_next_move_flag);
+}
+
+TEST_F(GoMenuTest, AFailedArchiveIsReportedAndKeepsTheEndedGame) {
+    TemporaryWorkingDirectory dir;
+    std::ofstream("games") << "a plain file\n";
+    game_as_white({});
+    play_san(FOOLS_MATE);
+    const std::string fen = BOARD.fen();
+    run_pass();
+    CapturedOutput out;
+    ::testing::internal::CaptureStderr();
+    hold(MENU_AT);
+    run_pass();
+    const std::string trace = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(out.str().rfind("error when button back to menu was clicked: ", 0), 0u) << out.str();
+    EXPECT_NE(out.str().find("games/2024-05-17_21-05-03"), std::string::npos) << out.str();
+    EXPECT_FALSE(trace.empty());
+    EXPECT_EQ(app.SCREEN_MODE, "menu");
+    EXPECT_EQ(BOARD.fen(), fen);
+    EXPECT_EQ(read_file("games"), "a plain file\n");
+    EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"games"});
+}
+
+TEST(ArchiveStampTest, IsTheLocalDateAndTimeOnThe24HourClock) {
+    EXPECT_EQ(archive_stamp(local_time(2024, 5, 17, 21, 5, 3)), "2024-05-17_21-05-03");
+    EXPECT_EQ(archive_stamp(local_time(2025, 2, 3, 8, 7, 9)), "2025-02-03_08-07-09");
+    EXPECT_EQ(archive_stamp(local_time(2025, 12, 31, 0, 0, 0)), "2025-12-31_00-00-00");
+}
+
+class ArchiveTest : public StateTest {
+  protected:
+    TemporaryWorkingDirectory dir;
+};
+
+TEST_F(ArchiveTest, AtMidnightTheNameCarriesZeroHours) {
+    now = local_time(2025, 2, 3, 0, 0, 0);
+    play_san(FOOLS_MATE);
+    save_PGN(BOARD);
+    EXPECT_EQ(entries("games"), std::vector<std::string>{"2025-02-03_00-00-00.pgn"});
+}
+
+TEST_F(ArchiveTest, TheFileIsThePgnTextAndOneLineEnd) {
+    play_san(FOOLS_MATE);
+    const std::string before = BOARD.fen();
+    save_PGN(BOARD);
+    const std::string text = read_file("games/2024-05-17_21-05-03.pgn");
+    EXPECT_EQ(text, chess::to_pgn(BOARD) + "\n");
+    ASSERT_GE(text.size(), 2u);
+    EXPECT_NE(text[text.size() - 2], '\n');
+    EXPECT_EQ(BOARD.fen(), before);
+    EXPECT_EQ(fs::status("games/2024-05-17_21-05-03.pgn").permissions() & fs::perms::owner_read,
+              fs::perms::owner_read);
+}
+
+TEST_F(ArchiveTest, ASecondGameInTheSameSecondGetsTheNextFreeName) {
+    play_san(FOOLS_MATE);
+    save_PGN(BOARD);
+    const std::string first = read_file("games/2024-05-17_21-05-03.pgn");
+    BOARD.reset();
+    play_san({"e4", "e5", "Bc4", "Nc6", "Qh5", "Nf6", "Qxf7#"});
+    save_PGN(BOARD);
+    save_PGN(BOARD);
+    EXPECT_EQ(entries("games"),
+              (std::vector<std::string>{"2024-05-17_21-05-03-2.pgn", "2024-05-17_21-05-03-3.pgn",
+                                        "2024-05-17_21-05-03.pgn"}))
+        << "nothing else, no temporary file either";
+    EXPECT_EQ(read_file("games/2024-05-17_21-05-03.pgn"), first);
+    EXPECT_EQ(read_file("games/2024-05-17_21-05-03-2.pgn"), chess::to_pgn(BOARD) + "\n");
+}
+
+TEST_F(ArchiveTest, APlainFileNamedGamesMakesTheSaveFail) {
+    std::ofstream("games") << "x";
+    play_san(FOOLS_MATE);
+    EXPECT_THROW(save_PGN(BOARD), std::system_error);
+    EXPECT_EQ(entries("."), std::vector<std::string>{"games"});
+}
+
+TEST_F(ArchiveTest, AnUnwritableDirectoryMakesTheSaveFailAndLeavesNothing) {
+    if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
+    fs::create_directory("games");
+    fs::permissions("games", fs::perms::owner_read | fs::perms::owner_exec);
+    play_san(FOOLS_MATE);
+    EXPECT_THROW(save_PGN(BOARD), std::system_error);
+    EXPECT_TRUE(entries("games").empty());
+}
+
+}  // namespace
+}  // namespace brackwell::testing

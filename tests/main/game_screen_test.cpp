@@ -1,0 +1,180 @@
+// The game screen composed through the real loop, checked pixel by pixel in both orientations.
+#include "main/game_screen.h"
+
+#include "components/game/ends.h"
+#include "components/media.h"
+#include "main/menu.h"
+#include "shell_fixture.h"
+
+namespace brackwell::testing {
+namespace {
+
+using chess::Square;
+
+constexpr gfx::Rgba BACKGROUND_PIXEL{218, 177, 99, 255};
+constexpr gfx::Rgba BLACK_PIXEL{0, 0, 0, 255};
+constexpr gfx::Rgba GREY_PIXEL{100, 100, 100, 255};
+
+// A middlegame in which each side has lost two pawns and a bishop; White to move.
+const std::vector<std::string> MIDDLEGAME{"e4",  "e5",    "Nf3",   "Nc6",  "Bc4",  "Bc5",
+                                          "c3",  "Nf6",   "d4",    "exd4", "cxd4", "Bb4+",
+                                          "Bd2", "Bxd2+", "Nbxd2", "d5",   "exd5", "Nxd5"};
+
+// The first fully opaque pixel of an image, looking from its middle row down; (-1, -1) if none.
+Point opaque_pixel(const SDL_Surface& image, int max_x = 1 << 20) {
+    for (int y = image.h / 2; y < image.h; ++y) {
+        for (int x = 0; x < std::min(image.w, max_x); ++x) {
+            if (gfx::get_pixel(image, x, y).a == 255) return {x, y};
+        }
+    }
+    return {-1, -1};
+}
+
+gfx::Rgba window_pixel(int x, int y) { return gfx::get_pixel(*shell().screen, x, y); }
+
+// Whether some pixel of the window's rectangle passes `test`.
+template <typename Test>
+bool any_pixel(SDL_Rect r, Test test) {
+    for (int y = r.y; y < r.y + r.h; ++y) {
+        for (int x = r.x; x < r.x + r.w; ++x) {
+            if (test(gfx::get_pixel(*shell().screen, x, y))) return true;
+        }
+    }
+    return false;
+}
+
+bool is_dark(gfx::Rgba c) { return c.r < 60 && c.g < 60 && c.b < 60; }
+bool is_white(gfx::Rgba c) { return c.r > 200 && c.g > 200 && c.b > 200; }
+
+class GameScreenTest : public ShellTest, public ::testing::WithParamInterface<bool> {
+  protected:
+    void SetUp() override {
+        ShellTest::SetUp();
+        game_as_white({});
+        play_san(MIDDLEGAME);
+        app.FLIP_BOARD = GetParam();
+    }
+    // The window pixel at (dx, dy) inside a square.
+    static gfx::Rgba at(Square s, int dx = 25, int dy = 25) {
+        const SDL_Rect r = square_rect(s, app.FLIP_BOARD);
+        return pixel(100 + r.x + dx, 100 + r.y + dy);
+    }
+    // Checks that the image's opaque pixel shows at `origin` plus its place in the image.
+    static void expect_image_at(const SDL_Surface& image, Point origin, const char* what) {
+        const Point p = opaque_pixel(image, 40);
+        ASSERT_GE(p.x, 0) << what << " has no opaque pixel";
+        EXPECT_EQ(pixel(origin.x + p.x, origin.y + p.y), gfx::get_pixel(image, p.x, p.y)) << what;
+    }
+};
+
+TEST_P(GameScreenTest, ShowsEveryElement) {
+    click(chess::D1);  // the white queen
+    ASSERT_EQ(app.piece_moves.size(), 6u);
+    mouse.point = centre(chess::H3);
+    app.gen_next_move_flag = true;  // as if a reply were pending
+    app.gen_next_move_timer = app.frame + 1000;
+    run_pass();
+
+    EXPECT_EQ(pixel(10, 300), BACKGROUND_PIXEL);
+    EXPECT_EQ(pixel(82, 300), BLACK_PIXEL) << "the frame";
+    EXPECT_EQ(pixel(300, 517), BLACK_PIXEL) << "the frame";
+    EXPECT_EQ(pixel(79, 300), BACKGROUND_PIXEL);
+    EXPECT_EQ(at(chess::A6), LIGHT_SQUARE);
+    EXPECT_EQ(at(chess::A3), DARK_SQUARE);
+    expect_image_at(piece_image_48(chess::King, chess::White),
+                    {100 + square_rect(chess::E1, GetParam()).x + 1,
+                     100 + square_rect(chess::E1, GetParam()).y + 1},
+                    "the white king on e1");
+    EXPECT_COLOUR_NEAR(at(chess::H3), tinted(LIGHT_SQUARE, HOVER_LIGHT));
+    EXPECT_COLOUR_NEAR(at(chess::E2), tinted(LIGHT_SQUARE, MOVE_MARKER));
+    EXPECT_COLOUR_NEAR(at(chess::C1), tinted(DARK_SQUARE, MOVE_MARKER));
+    EXPECT_EQ(at(chess::C1, 1, 1), DARK_SQUARE) << "a marker leaves the square's corner";
+    EXPECT_EQ(at(chess::D3), LIGHT_SQUARE) << "no marker where the queen cannot go";
+
+    // The strips: White's losses above the board unless it is turned.
+    const chess::Colour upper = GetParam() ? chess::Black : chess::White;
+    expect_image_at(piece_image_48(chess::Pawn, upper), {100, 30}, "the upper strip");
+    expect_image_at(piece_image_48(chess::Pawn, ~upper), {100, 520}, "the lower strip");
+    EXPECT_EQ(pixel(100 + 150 + 5, 40), BACKGROUND_PIXEL) << "a strip of three ends at 250";
+
+    const SDL_Surface& label = *shell().version_label;
+    EXPECT_TRUE(any_pixel({800 - label.w, 0, label.w, label.h}, is_dark)) << "the version";
+    EXPECT_EQ(pixel(800 - label.w - 2, 5), BACKGROUND_PIXEL);
+    EXPECT_TRUE(any_pixel({0, 0, 40, 30}, is_white)) << "the square's name";
+
+    EXPECT_EQ(pixel(585, 495), GREY_PIXEL) << "takeback";
+    EXPECT_EQ(pixel(510, 555), GREY_PIXEL) << "back to menu";
+    EXPECT_EQ(pixel(799, 575), GREY_PIXEL) << "back to menu ends flush with the window";
+    EXPECT_TRUE(any_pixel({575, 490, 200, 50}, is_dark)) << "takeback's label";
+
+    const SDL_Surface& thinking = *shell().thinking_text;
+    const int left = 650 - thinking.w / 2;
+    EXPECT_EQ(pixel(left - 5, 200), BLACK_PIXEL) << "the thinking box";
+    EXPECT_TRUE(any_pixel({left, 200 - thinking.h / 2, thinking.w, thinking.h}, is_white));
+    EXPECT_EQ(pixel(left - 12, 200), BACKGROUND_PIXEL);
+}
+
+TEST_P(GameScreenTest, OffTheBoardThereIsNoLightNoNameAndNoBox) {
+    mouse.point = OFF_BOARD;
+    run_pass();
+    EXPECT_FALSE(any_pixel({0, 0, 60, 30}, [](gfx::Rgba c) { return c != BACKGROUND_PIXEL; }));
+    EXPECT_EQ(at(chess::A6), LIGHT_SQUARE);
+    EXPECT_EQ(pixel(650 - shell().thinking_text->w / 2 - 5, 200), BACKGROUND_PIXEL);
+}
+
+// The name of the square as it would stand alone at the window's top-left corner.
+gfx::Surface name_picture(const std::string& name) {
+    gfx::Surface picture = gfx::make_layer(60, 40);
+    gfx::fill(*picture, BACKGROUND_PIXEL);
+    gfx::Surface layer = gfx::make_layer(60, 40);
+    render_text(*layer, *shell().font, name, {0, 0});
+    gfx::blend(*layer, *picture, 0, 0);
+    return picture;
+}
+
+// Whether the window's top-left 60 x 40 pixels show `picture`.
+bool shows(const SDL_Surface& picture) {
+    for (int y = 0; y < 40; ++y) {
+        for (int x = 0; x < 60; ++x) {
+            if (window_pixel(x, y) != gfx::get_pixel(picture, x, y)) return false;
+        }
+    }
+    return true;
+}
+
+TEST_P(GameScreenTest, TheNameFollowsTheOrientation) {
+    mouse.point = {101, 101};  // the board's top-left square
+    run_pass();
+    const gfx::Surface a8 = name_picture("a8");
+    const gfx::Surface h1 = name_picture("h1");
+    EXPECT_EQ(shows(*a8), !GetParam());
+    EXPECT_EQ(shows(*h1), GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(BothOrientations, GameScreenTest, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Flipped" : "WhiteBelow"; });
+
+using ResultBoxTest = ShellTest;
+
+TEST_F(ResultBoxTest, ShowsFromTheFrameAfterTheEndingMoveWithoutTheThinkingBox) {
+    game_as_white({});
+    play_san({"f3", "e5", "g4"});
+    click(chess::D8);
+    mouse.point = OFF_BOARD;
+    click(chess::H4);  // mate, by the player moving Black's queen
+    ASSERT_TRUE(app.gen_next_move_flag);
+    const std::string text = "game over: " + get_game_result(BOARD).text;
+    const gfx::Surface rendered = gfx::render_text(*shell().font, text, WHITE_TEXT);
+    const int left = 400 - rendered->w / 2;
+    EXPECT_NE(pixel(left - 5, 50), BLACK_PIXEL) << "not yet in the frame of the move";
+
+    mouse.point = OFF_BOARD;
+    run_pass();
+    EXPECT_EQ(pixel(left - 5, 50), BLACK_PIXEL);
+    EXPECT_TRUE(any_pixel({left, 50 - rendered->h / 2, rendered->w, rendered->h}, is_white));
+    EXPECT_NE(pixel(650 - shell().thinking_text->w / 2 - 5, 200), BLACK_PIXEL)
+        << "nobody thinks in an ended game";
+}
+
+}  // namespace
+}  // namespace brackwell::testing

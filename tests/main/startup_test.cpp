@@ -1,0 +1,99 @@
+// Start-up: the window, and the program's end when an asset is missing.
+#include <sys/wait.h>
+
+#include <fstream>
+
+#include "components/media.h"
+#include "shell_fixture.h"
+
+namespace brackwell::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+using StartupTest = ShellTest;
+
+TEST_F(StartupTest, OpensTheTitledWindowOnTheMenu) {
+    int w = 0, h = 0;
+    SDL_GetWindowSize(shell().window.get(), &w, &h);
+    EXPECT_EQ(w, 800);
+    EXPECT_EQ(h, 600);
+    EXPECT_STREQ(SDL_GetWindowTitle(shell().window.get()), "brackwell");
+    EXPECT_EQ(shell().icon_32->w, 32);
+    EXPECT_EQ(shell().icon_32->h, 32);
+    EXPECT_EQ(shell().title_image->w % 4, 0);
+    EXPECT_EQ(LAYERS.size(), 5u);
+    EXPECT_EQ(app.SCREEN_MODE, "menu");
+    EXPECT_TRUE(app.running);
+    EXPECT_EQ(BOARD.fen(), chess::Position().fen());
+}
+
+// The files of the build tree's assets, relative to it.
+std::vector<fs::path> asset_files() {
+    std::vector<fs::path> files;
+    for (const auto& e : fs::recursive_directory_iterator(fs::current_path() / "assets")) {
+        if (e.is_regular_file()) files.push_back(fs::relative(e.path(), fs::current_path()));
+    }
+    return files;
+}
+
+struct RunResult {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+struct BrokenAsset {
+    std::string file;
+    bool garbled;  // false: the file is missing; true: it holds text that is no such file
+};
+
+// Runs a copy of the game that stands beside a copy of the assets with one of them broken.
+RunResult run_with(const fs::path& dir, const BrokenAsset& broken) {
+    const fs::path build = fs::current_path();
+    fs::copy_file(BRACKWELL_PROGRAM, dir / "brackwell");
+    for (const fs::path& file : asset_files()) {
+        fs::create_directories(dir / file.parent_path());
+        if (file.generic_string() != broken.file) {
+            fs::copy_file(build / file, dir / file);
+        } else if (broken.garbled) {
+            std::ofstream(dir / file) << "not what the name says\n";
+        }
+    }
+    const std::string command = "cd '" + dir.string() +
+                                "' && SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy timeout 60 "
+                                "./brackwell >out.txt 2>err.txt";
+    const int raw = std::system(command.c_str());
+    RunResult result;
+    result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    std::ifstream out(dir / "out.txt"), err(dir / "err.txt");
+    result.out.assign(std::istreambuf_iterator<char>(out), {});
+    result.err.assign(std::istreambuf_iterator<char>(err), {});
+    return result;
+}
+
+class BrokenAssetTest : public ::testing::TestWithParam<BrokenAsset> {};
+
+TEST_P(BrokenAssetTest, EndsTheProgramWithOneLineNamingTheFile) {
+    ASSERT_TRUE(fs::exists(GetParam().file)) << "the build tree lacks " << GetParam().file;
+    TemporaryDirectory dir;  // the copy finds its assets beside itself
+    const RunResult run = run_with(dir.path(), GetParam());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    ASSERT_FALSE(run.err.empty());
+    EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "one line: " << run.err;
+    EXPECT_NE(run.err.find((dir.path() / GetParam().file).string()), std::string::npos)
+        << "the full path: " << run.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryKind, BrokenAssetTest,
+                         ::testing::Values(BrokenAsset{"assets/pieces/b_queen.png", false},
+                                           BrokenAsset{"assets/pieces/w_king.png", false},
+                                           BrokenAsset{"assets/sound/castle.mp3", false},
+                                           BrokenAsset{"assets/title.png", false},
+                                           BrokenAsset{"assets/font/semibold.otf", false},
+                                           BrokenAsset{"assets/title.png", true},
+                                           BrokenAsset{"assets/sound/move-self.mp3", true}));
+
+}  // namespace
+}  // namespace brackwell::testing
