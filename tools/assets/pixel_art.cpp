@@ -68,26 +68,34 @@ gfx::Surface draw_piece(const Grid& grid, char side) {
     return image;
 }
 
+// Inks the pixels of `glyph` with its top-left corner at (left, top), each one two pixels
+// wide so that the letters come out bold.
+void stamp_bold(SDL_Surface& image, const Grid& glyph, int left, int top, gfx::Rgba ink) {
+    for (std::size_t y = 0; y < glyph.size(); ++y)
+        for (std::size_t x = 0; x < glyph[y].size(); ++x)
+            if (glyph[y][x] != '.')
+                gfx::fill_rect(image, {left + static_cast<int>(x), top + static_cast<int>(y), 2, 1},
+                               ink);
+}
+
 gfx::Surface draw_title(const std::map<std::string, Grid>& glyphs, const std::string& text) {
-    const gfx::Rgba ink{52, 28, 60, 255}, shadow{255, 236, 196, 255};
-    int width = 1, height = 0;  // one column for the shadow
+    const gfx::Rgba ink{52, 28, 60, 255}, shadow{160, 112, 44, 255};
+    // Each letter advances by its width, one column of boldening and one of space; the last
+    // space holds the shadow.
+    int width = 0, height = 0;
     for (char c : text) {
         const Grid& glyph = glyphs.at(std::string(1, c));
-        width += grid_width(glyph) + 1;
+        width += grid_width(glyph) + 2;
         height = static_cast<int>(glyph.size()) + 1;
     }
-    auto image = gfx::make_layer(width - 1, height);
+    auto image = gfx::make_layer(width, height);
     // The shadow first, one pixel right and down, then the letters over it.
     for (int pass = 0; pass < 2; ++pass) {
-        int left = pass == 0 ? 1 : 0, top = pass == 0 ? 1 : 0;
+        int left = pass == 0 ? 1 : 0;
         for (char c : text) {
             const Grid& glyph = glyphs.at(std::string(1, c));
-            for (std::size_t y = 0; y < glyph.size(); ++y)
-                for (std::size_t x = 0; x < glyph[y].size(); ++x)
-                    if (glyph[y][x] != '.')
-                        gfx::set_pixel(*image, left + static_cast<int>(x),
-                                       top + static_cast<int>(y), pass == 0 ? shadow : ink);
-            left += grid_width(glyph) + 1;
+            stamp_bold(*image, glyph, left, pass == 0 ? 1 : 0, pass == 0 ? shadow : ink);
+            left += grid_width(glyph) + 2;
         }
     }
     return image;

@@ -19,8 +19,8 @@ std::map<std::string, Grid> read_grids(const std::string& path);
 // The piece of `grid` in one side's colours: 'w' for White, 'b' for Black.
 gfx::Surface draw_piece(const Grid& grid, char side);
 
-// `text` set in the pixel font `glyphs` (one grid per character, equal heights), one pixel
-// apart, with a shadow.
+// `text` set in the pixel font `glyphs` (one grid per character, equal heights), boldened
+// to two-pixel strokes, with a drop shadow.
 gfx::Surface draw_title(const std::map<std::string, Grid>& glyphs, const std::string& text);
 
 }  // namespace assets
