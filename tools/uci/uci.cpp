@@ -85,6 +85,20 @@ std::string legal_line(const UciSession& s) {
     return line;
 }
 
+// `go`: the mode named by the first word gets the rest; a search with no such mode (a bare
+// `go`, or `go` with search arguments) goes to the mode "" with all of its arguments.
+void run_go(const UciCommands& table, UciSession& session, std::string_view args,
+            std::ostream& out) {
+    std::string_view rest = args;
+    const std::string_view mode = next_word(rest);
+    if (const auto it = table.go_modes.find(mode); it != table.go_modes.end())
+        return it->second(session, rest, out);
+    if (const auto bare = table.go_modes.find(""); bare != table.go_modes.end())
+        return bare->second(session, args, out);
+    throw std::invalid_argument(mode.empty() ? "go needs a mode, such as \"perft <depth>\""
+                                             : "unknown go mode \"" + std::string(mode) + "\"");
+}
+
 }  // namespace
 
 UciCommands standard_uci_commands() {
@@ -109,14 +123,7 @@ void handle_uci_line(const UciCommands& table, UciSession& session, std::string_
         if (word == "d") {
             for (const auto& show : table.display_lines) out << show(session) << '\n';
         } else if (word == "go") {
-            std::string_view rest = args;
-            const std::string_view mode = next_word(rest);
-            const auto it = table.go_modes.find(mode);
-            if (it == table.go_modes.end())
-                throw std::invalid_argument(mode.empty()
-                                                ? "go needs a mode, such as \"perft <depth>\""
-                                                : "unknown go mode \"" + std::string(mode) + "\"");
-            it->second(session, rest, out);
+            run_go(table, session, args, out);
         } else {
             const auto it = table.commands.find(word);
             if (it == table.commands.end())
@@ -128,13 +135,19 @@ void handle_uci_line(const UciCommands& table, UciSession& session, std::string_
     }
 }
 
-void run_uci(std::istream& in, std::ostream& out, const UciCommands& table) {
+void run_uci(std::istream& in, std::ostream& out, const UciCommands& table,
+             Random::result_type seed) {
     UciSession session;
+    session.random.seed(seed);
     std::string line;
     while (!session.quit && std::getline(in, line)) {
         handle_uci_line(table, session, line, out);
         out.flush();
     }
+}
+
+void run_uci(std::istream& in, std::ostream& out, const UciCommands& table) {
+    run_uci(in, out, table, Random::default_seed);
 }
 
 void run_uci(std::istream& in, std::ostream& out) { run_uci(in, out, standard_uci_commands()); }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "chess/position.h"
+#include "components/shared.h"
 
 namespace brackwell {
 
@@ -18,6 +19,7 @@ namespace brackwell {
 struct UciSession {
     chess::Position position;  // the current game, set by `position`
     bool quit = false;         // set by `quit`; the console stops after that line
+    Random random;             // the engine's choices among equal moves and in the book
 };
 
 // A command gets the rest of its line (without the command word) and writes its answer.
@@ -28,7 +30,8 @@ using UciHandler = std::function<void(UciSession&, std::string_view args, std::o
 using UciDisplayLine = std::function<std::string(const UciSession&)>;
 
 // `d` and `go` are built in: `d` writes every display line, `go` hands the rest of its line to
-// the mode named by its first word.
+// the mode named by its first word. When no mode has that name, the mode "" (a bare `go`) takes
+// the whole rest, so a search such as `go wtime 1000 btime 1000` reaches it.
 struct UciCommands {
     std::map<std::string, UciHandler, std::less<>> commands;  // by command word
     std::map<std::string, UciHandler, std::less<>> go_modes;  // by the word after `go`; "" bare
@@ -38,11 +41,21 @@ struct UciCommands {
 // The rules layer's commands: position, go perft, d (fen and legal lines), pgn, quit.
 UciCommands standard_uci_commands();
 
+// Adds the engine's commands: uci, isready, ucinewgame, a bare `go` (search arguments are
+// ignored), scores, and the result and captured lines of `d`.
+void add_engine_commands(UciCommands& table);
+
+// Every command of brackwell-uci: the rules layer's and the engine's.
+UciCommands full_uci_commands();
+
 // Answers one input line; empty lines are ignored.
 void handle_uci_line(const UciCommands& table, UciSession& session, std::string_view line,
                      std::ostream& out);
 
-// Reads commands until end of input or `quit`.
+// Reads commands until end of input or `quit`. The session's random source starts from `seed`;
+// without one it starts from a fixed seed, so a run can be repeated.
+void run_uci(std::istream& in, std::ostream& out, const UciCommands& table,
+             Random::result_type seed);
 void run_uci(std::istream& in, std::ostream& out, const UciCommands& table);
 void run_uci(std::istream& in, std::ostream& out);
 
