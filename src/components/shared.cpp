@@ -35,7 +35,8 @@ std::filesystem::path find_resource_root(const std::filesystem::path& exe_dir,
                                          const std::filesystem::path& cwd) {
     if (!exe_dir.empty()) {
         if (holds_assets(exe_dir)) return exe_dir;
-        std::filesystem::path installed = (exe_dir / ".." / "share" / "brackwell").lexically_normal();
+        std::filesystem::path installed =
+            (exe_dir / ".." / "share" / "brackwell").lexically_normal();
         if (holds_assets(installed)) return installed;
     }
     return cwd;

@@ -1,9 +1,10 @@
 // The captured-piece tally: counts against the starting set, promotions included.
+#include "components/game/captures.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "components/game/captures.h"
 #include "game_test_util.h"
 
 namespace brackwell {
@@ -46,20 +47,26 @@ INSTANTIATE_TEST_SUITE_P(
         TallyCase{"en_passant", play({"e4", "a6", "e5", "d5", "exd6"}), {}, {{Pawn, 1}}},
         TallyCase{"second_queen",
                   play({"a8=Q"}, fen(std::string(PROMOTING) + "RNBQKBNR w KQk - 0 1")),
-                  {{Pawn, 1}}, {{Pawn, 1}, {Rook, 1}}},
+                  {{Pawn, 1}},
+                  {{Pawn, 1}, {Rook, 1}}},
         TallyCase{"knight_back_after_both_lost",
                   play({"a8=N"}, fen(std::string(PROMOTING) + "R1BQKB1R w KQk - 0 1")),
-                  {{Pawn, 1}, {Knight, 1}}, {{Pawn, 1}, {Rook, 1}}},
+                  {{Pawn, 1}, {Knight, 1}},
+                  {{Pawn, 1}, {Rook, 1}}},
         TallyCase{"queen_lost_then_promoted",
                   play({"a8=Q"}, fen(std::string(PROMOTING) + "RNB1KBNR w KQk - 0 1")),
-                  {{Pawn, 1}}, {{Pawn, 1}, {Rook, 1}}},
+                  {{Pawn, 1}},
+                  {{Pawn, 1}, {Rook, 1}}},
         TallyCase{"surplus_queen_hides_no_rook",
                   play({"a8=Q"}, fen(std::string(PROMOTING) + "1NBQKBNR w Kk - 0 1")),
-                  {{Pawn, 1}, {Rook, 1}}, {{Pawn, 1}, {Rook, 1}}},
+                  {{Pawn, 1}, {Rook, 1}},
+                  {{Pawn, 1}, {Rook, 1}}},
         TallyCase{"order_of_types_not_of_losses",
-                  fen("rnbqkb2/ppppppp1/8/8/8/8/PPPPPPPP/RNBQKBNR w KQq - 0 1"), {},
+                  fen("rnbqkb2/ppppppp1/8/8/8/8/PPPPPPPP/RNBQKBNR w KQq - 0 1"),
+                  {},
                   {{Pawn, 1}, {Knight, 1}, {Rook, 1}}},
-        TallyCase{"bare_kings", fen("k7/8/8/8/8/8/8/7K w - - 0 1"),
+        TallyCase{"bare_kings",
+                  fen("k7/8/8/8/8/8/8/7K w - - 0 1"),
                   {{Pawn, 8}, {Knight, 2}, {Bishop, 2}, {Rook, 2}, {Queen, 1}},
                   {{Pawn, 8}, {Knight, 2}, {Bishop, 2}, {Rook, 2}, {Queen, 1}}}),
     [](const ::testing::TestParamInfo<TallyCase>& info) { return info.param.name; });

@@ -25,7 +25,8 @@ std::vector<chess::Move> book_moves(const chess::Position& board, const List& li
 }
 
 // How often each move is chosen in `draws` calls from one seeded source.
-std::map<std::string, int> choice_counts(const chess::Position& board, int draws, std::uint32_t seed) {
+std::map<std::string, int> choice_counts(const chess::Position& board, int draws,
+                                         std::uint32_t seed) {
     Random random(seed);
     std::map<std::string, int> counts;
     for (int i = 0; i < draws; ++i) ++counts[chess::to_uci(do_move(board, random)->move)];
@@ -86,7 +87,8 @@ TEST(Book, FallsBackToScoringWhenTheBookMoveIsNotLegal) {
 
 TEST(DoMove, DrawsExactlyOnceWhetherFromTheBookOrAmongTheBest) {
     // The worked position where rook d1 to d4 is the one best move.
-    for (const chess::Position& board : {chess::Position(), fen("6k1/8/4p3/3n4/8/8/8/3R2K1 w - - 0 2")}) {
+    for (const chess::Position& board :
+         {chess::Position(), fen("6k1/8/4p3/3n4/8/8/8/3R2K1 w - - 0 2")}) {
         Random used(21), expected(21);
         auto choice = do_move(board, used);
         ASSERT_TRUE(choice);

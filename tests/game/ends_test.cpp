@@ -1,9 +1,10 @@
 // The game result: which end test names the result when several hold, and the words.
+#include "components/game/ends.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "components/game/ends.h"
 #include "game_test_util.h"
 
 namespace brackwell {
@@ -43,25 +44,30 @@ INSTANTIATE_TEST_SUITE_P(
     Ends, GameResultTest,
     ::testing::Values(
         ResultCase{"start", chess::Position(), {false, ""}},
-        ResultCase{"fools_mate", play({"f3", "e5", "g4", "Qh4"}), {true, "black wins by checkmate"}},
-        ResultCase{"scholars_mate", play({"e4", "e5", "Bc4", "Nc6", "Qh5", "Nf6", "Qxf7"}),
+        ResultCase{
+            "fools_mate", play({"f3", "e5", "g4", "Qh4"}), {true, "black wins by checkmate"}},
+        ResultCase{"scholars_mate",
+                   play({"e4", "e5", "Bc4", "Nc6", "Qh5", "Nf6", "Qxf7"}),
                    {true, "white wins by checkmate"}},
         // Also insufficient material: stalemate is named first.
-        ResultCase{"stalemate_before_material", fen("7k/5K2/6B1/8/8/8/8/8 b - - 0 1"),
+        ResultCase{"stalemate_before_material",
+                   fen("7k/5K2/6B1/8/8/8/8/8 b - - 0 1"),
                    {true, "draw by stalemate"}},
         // The mate is also the 150th quiet half-move: mate is named first.
         ResultCase{"mate_on_seventyfifth_move",
                    play({"Rb8"}, fen("7k/8/6K1/8/8/8/8/1R6 w - - 149 100")),
                    {true, "white wins by checkmate"}},
-        ResultCase{"seventyfive_moves", play({"Ra3"}, fen("7k/8/8/8/8/8/R7/K7 w - - 149 120")),
+        ResultCase{"seventyfive_moves",
+                   play({"Ra3"}, fen("7k/8/8/8/8/8/R7/K7 w - - 149 120")),
                    {true, "draw by 75-move rule"}},
-        ResultCase{"fivefold_with_bare_kings", king_shuffle_fivefold(),
+        ResultCase{"fivefold_with_bare_kings",
+                   king_shuffle_fivefold(),
                    {true, "draw by insufficient material"}},
         ResultCase{"fivefold", knight_shuffle_fivefold(), {true, "draw by fivefold repetition"}},
         // Four occurrences end nothing: no draw that a player could only claim ends the game.
         ResultCase{"fourfold_goes_on",
-                   play({"Nf3", "Nf6", "Ng1", "Ng8", "Nf3", "Nf6", "Ng1", "Ng8", "Nf3", "Nf6", "Ng1",
-                         "Ng8"}),
+                   play({"Nf3", "Nf6", "Ng1", "Ng8", "Nf3", "Nf6", "Ng1", "Ng8", "Nf3", "Nf6",
+                         "Ng1", "Ng8"}),
                    {false, ""}}),
     [](const ::testing::TestParamInfo<ResultCase>& info) { return info.param.name; });
 

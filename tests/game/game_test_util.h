@@ -47,7 +47,8 @@ inline std::vector<chess::Position> random_game(std::uint32_t seed, int max_plie
     chess::Position pos = start;
     for (int ply = 0; ply < max_plies && !pos.is_game_over(); ++ply) {
         chess::MoveList moves = pos.legal_moves();
-        chess::Move move = moves[std::uniform_int_distribution<std::size_t>(0, moves.size() - 1)(random)];
+        chess::Move move =
+            moves[std::uniform_int_distribution<std::size_t>(0, moves.size() - 1)(random)];
         const auto& history = pos.move_history();
         if (history.size() >= 2 && random() % 4 == 0) {
             chess::Move back{history[history.size() - 2].to_square,

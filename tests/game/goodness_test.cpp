@@ -113,11 +113,14 @@ void expect_ranked_like_reference(const chess::Position& board, TermsSeen& seen)
 
     chess::MoveList moves = get_legal_moves(board);
     ASSERT_EQ(ranked.size(), moves.size()) << fen_before;
-    auto index_of = [&](const chess::Move& m) { return std::find(moves.begin(), moves.end(), m) - moves.begin(); };
+    auto index_of = [&](const chess::Move& m) {
+        return std::find(moves.begin(), moves.end(), m) - moves.begin();
+    };
     for (std::size_t i = 0; i < ranked.size(); ++i) {
         const auto& [move, score] = ranked[i];
         ASSERT_EQ(score, reference_move_goodness(board, move, board.side_to_move()))
-            << fen_before << " " << chess::to_uci(move) << " after " << history_before.size() << " moves";
+            << fen_before << " " << chess::to_uci(move) << " after " << history_before.size()
+            << " moves";
         if (i > 0) {
             ASSERT_GE(ranked[i - 1].second, score);
             if (ranked[i - 1].second == score) {
@@ -144,11 +147,11 @@ TEST(MoveScoring, MatchesTheReferenceOnRandomGamesFromTheStart) {
 TEST(MoveScoring, MatchesTheReferenceInEndgames) {
     // Few pieces: mates, stalemates and stalemating replies come often.
     const char* starts[] = {
-        "8/8/8/4k3/8/8/3QK3/8 w - - 0 30",       "8/8/8/4k3/8/8/3RK3/8 w - - 0 30",
-        "8/8/3k4/8/8/3BN3/4K3/8 w - - 0 30",     "8/3p4/3k4/8/8/3P4/3K4/8 w - - 0 30",
-        "6k1/5p2/8/8/4n3/8/1P6/1K6 b - - 0 30",  "8/8/8/8/2q5/8/k7/2K5 w - - 0 30",
-        "7k/5P2/6K1/8/8/8/8/8 w - - 0 30",       "4k3/8/8/8/8/8/p7/4K2R w K - 0 30",
-        "k7/2Q5/8/8/8/8/8/4K3 w - - 0 30",       "8/8/8/8/8/1p6/1P6/k1K5 w - - 0 30",
+        "8/8/8/4k3/8/8/3QK3/8 w - - 0 30",        "8/8/8/4k3/8/8/3RK3/8 w - - 0 30",
+        "8/8/3k4/8/8/3BN3/4K3/8 w - - 0 30",      "8/3p4/3k4/8/8/3P4/3K4/8 w - - 0 30",
+        "6k1/5p2/8/8/4n3/8/1P6/1K6 b - - 0 30",   "8/8/8/8/2q5/8/k7/2K5 w - - 0 30",
+        "7k/5P2/6K1/8/8/8/8/8 w - - 0 30",        "4k3/8/8/8/8/8/p7/4K2R w K - 0 30",
+        "k7/2Q5/8/8/8/8/8/4K3 w - - 0 30",        "8/8/8/8/8/1p6/1P6/k1K5 w - - 0 30",
         "r5k1/5ppp/8/8/8/8/5PPP/R5K1 w - - 0 30", "1q4k1/5ppp/8/8/8/8/5PPP/1Q4K1 w - - 0 30"};
     TermsSeen seen;
     std::uint32_t seed = 100;

@@ -74,19 +74,30 @@ TEST_P(AdequateDefenceTest, WeighsAttackersAgainstDefenders) {
 INSTANTIATE_TEST_SUITE_P(
     Probes, AdequateDefenceTest,
     ::testing::Values(
-        DefenceCase{"empty_square", "4k3/8/8/8/3N4/8/8/4K3 w - - 0 1", chess::E4, chess::White, false},
-        DefenceCase{"alone_and_unattacked", "4k3/8/8/8/3N4/8/8/4K3 w - - 0 1", chess::D4, chess::White, true},
-        DefenceCase{"bishop_against_pawn", "4k3/8/5b2/8/3N4/2P5/8/4K3 w - - 0 1", chess::D4, chess::White, true},
-        DefenceCase{"rook_and_queen_unguarded", "3rk3/8/8/8/q2N4/8/8/4K3 w - - 0 1", chess::D4, chess::White, false},
-        DefenceCase{"queen_against_rook", "4k3/8/8/8/q2N4/8/8/3RK3 w - - 0 1", chess::D4, chess::White, true},
-        DefenceCase{"rook_against_queen", "3rk3/8/8/8/3N2Q1/8/8/4K3 w - - 0 1", chess::D4, chess::White, false},
-        DefenceCase{"equal_weights", "4k3/8/4n3/8/3N4/8/1B6/4K3 w - - 0 1", chess::D4, chess::White, true},
-        DefenceCase{"rook_attacked_by_pawn", "4k3/8/8/4p3/3R4/2P1P3/8/3QK3 w - - 0 1", chess::D4, chess::White, false},
-        DefenceCase{"pawn_attacked_by_king", "8/8/8/4k3/4P3/3P1P2/8/4K3 w - - 0 1", chess::E4, chess::White, false},
+        DefenceCase{"empty_square", "4k3/8/8/8/3N4/8/8/4K3 w - - 0 1", chess::E4, chess::White,
+                    false},
+        DefenceCase{"alone_and_unattacked", "4k3/8/8/8/3N4/8/8/4K3 w - - 0 1", chess::D4,
+                    chess::White, true},
+        DefenceCase{"bishop_against_pawn", "4k3/8/5b2/8/3N4/2P5/8/4K3 w - - 0 1", chess::D4,
+                    chess::White, true},
+        DefenceCase{"rook_and_queen_unguarded", "3rk3/8/8/8/q2N4/8/8/4K3 w - - 0 1", chess::D4,
+                    chess::White, false},
+        DefenceCase{"queen_against_rook", "4k3/8/8/8/q2N4/8/8/3RK3 w - - 0 1", chess::D4,
+                    chess::White, true},
+        DefenceCase{"rook_against_queen", "3rk3/8/8/8/3N2Q1/8/8/4K3 w - - 0 1", chess::D4,
+                    chess::White, false},
+        DefenceCase{"equal_weights", "4k3/8/4n3/8/3N4/8/1B6/4K3 w - - 0 1", chess::D4, chess::White,
+                    true},
+        DefenceCase{"rook_attacked_by_pawn", "4k3/8/8/4p3/3R4/2P1P3/8/3QK3 w - - 0 1", chess::D4,
+                    chess::White, false},
+        DefenceCase{"pawn_attacked_by_king", "8/8/8/4k3/4P3/3P1P2/8/4K3 w - - 0 1", chess::E4,
+                    chess::White, false},
         // A pinned bishop still attacks: attacks are the pattern, not the legal captures.
-        DefenceCase{"pinned_attacker_counts", "5k2/8/5b2/8/3N4/8/8/4KR2 w - - 0 1", chess::D4, chess::White, false},
+        DefenceCase{"pinned_attacker_counts", "5k2/8/5b2/8/3N4/8/8/4KR2 w - - 0 1", chess::D4,
+                    chess::White, false},
         // Black's knight, judged for Black: attacked by a white bishop, guarded by a pawn.
-        DefenceCase{"black_piece", "4k3/2p5/3n4/8/1B6/8/8/4K3 b - - 0 1", chess::D6, chess::Black, true}),
+        DefenceCase{"black_piece", "4k3/2p5/3n4/8/1B6/8/8/4K3 b - - 0 1", chess::D6, chess::Black,
+                    true}),
     [](const ::testing::TestParamInfo<DefenceCase>& info) { return info.param.name; });
 
 TEST(ValueOfPiecesHanging, KingsAddNothing) {
@@ -151,7 +162,8 @@ TEST_P(PositionIsRepeatTest, ComparesPlacementsAfterEarlierMoves) {
 // The rook goes round a3-a2-a1 in three moves while the king steps back and forth in two, so
 // a placement seen with Black to move comes back with White to move.
 chess::Position rook_triangle() {
-    return play({"Ra3", "Kd8", "Ra2", "Ke8", "Ra1", "Kd8", "Ra3"}, fen("4k3/8/8/8/8/8/8/R3K3 w - - 0 1"));
+    return play({"Ra3", "Kd8", "Ra2", "Ke8", "Ra1", "Kd8", "Ra3"},
+                fen("4k3/8/8/8/8/8/8/R3K3 w - - 0 1"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -194,12 +206,14 @@ INSTANTIATE_TEST_SUITE_P(
     Probes, CanOpponentEndGameTest,
     ::testing::Values(
         EndingCase{"nothing", "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1", {}},
-        EndingCase{"no_reply_at_all", "rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - 1 3", {}},
+        EndingCase{
+            "no_reply_at_all", "rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - 1 3", {}},
         EndingCase{"mate", "r6k/8/8/8/8/8/6PP/7K b - - 0 1", {true, true, false}},
         // Nf2+ (knight on e4) comes before Ra1#.
         EndingCase{"check_before_mate", "r6k/8/8/8/4n3/8/6PP/7K b - - 0 1", {true, false, false}},
         // Kc1 stalemates White before Qd4+ checks.
-        EndingCase{"stalemate_before_check", "8/8/8/3q4/8/8/2k5/K7 b - - 0 1", {false, false, true}}),
+        EndingCase{
+            "stalemate_before_check", "8/8/8/3q4/8/8/2k5/K7 b - - 0 1", {false, false, true}}),
     [](const ::testing::TestParamInfo<EndingCase>& info) { return info.param.name; });
 
 }  // namespace

@@ -9,7 +9,8 @@
 namespace brackwell::testing_util {
 
 // The safety test step by step: attackers in the order listed, stopping at a cheaper one.
-inline bool reference_defended(const chess::Position& board, chess::Square square, chess::Colour colour) {
+inline bool reference_defended(const chess::Position& board, chess::Square square,
+                               chess::Colour colour) {
     auto piece = board.piece_at(square);
     if (!piece) return false;
     int value = PIECES_VALUES[piece->type];
@@ -30,7 +31,8 @@ inline int reference_hanging(const chess::Position& board, chess::Colour colour)
     int value_hanging = 0;
     PieceListing listing = get_pieces(board, colour, "square");
     for (chess::Square s : std::get<std::vector<chess::Square>>(listing)) {
-        if (!reference_defended(board, s, colour)) value_hanging += PIECES_VALUES[board.piece_at(s)->type];
+        if (!reference_defended(board, s, colour))
+            value_hanging += PIECES_VALUES[board.piece_at(s)->type];
     }
     return value_hanging;
 }
@@ -55,19 +57,24 @@ inline int reference_move_goodness(const chess::Position& board, const chess::Mo
     if (position_is_repeat(board, move)) score -= 2;
     ReplyEnding ending = can_opponent_end_game(imaginary_board);
     int stalemate = do_i_want_stalemate(board, colour) ? 2500 : -2500;
-    if (ending.checkmate) score -= 5000;
-    else if (ending.check) score -= 5;
-    else if (ending.stalemate) score += stalemate;
+    if (ending.checkmate)
+        score -= 5000;
+    else if (ending.check)
+        score -= 5;
+    else if (ending.stalemate)
+        score += stalemate;
     bool d = reference_defended(imaginary_board, move.to_square, colour);
     if (imaginary_board.is_check()) score += d ? 10 : -10;
     if (imaginary_board.is_checkmate()) score += 5000;
     if (imaginary_board.is_stalemate()) score += stalemate;
     if (move.promotion) {
-        score += d ? PIECES_VALUES[*move.promotion] : -(PIECES_VALUES[*move.promotion] + PIECES_VALUES[chess::Pawn]);
+        score += d ? PIECES_VALUES[*move.promotion]
+                   : -(PIECES_VALUES[*move.promotion] + PIECES_VALUES[chess::Pawn]);
     }
     if (board.is_capture(move)) score += reference_capture(board, move, d);
     score += d ? 1 : -PIECES_VALUES[imaginary_board.piece_at(move.to_square)->type];
-    if (board.piece_at(move.from_square)->type == chess::King) score += board.is_castling(move) ? 2 : -10;
+    if (board.piece_at(move.from_square)->type == chess::King)
+        score += board.is_castling(move) ? 2 : -10;
     score -= reference_hanging(imaginary_board, colour);
     score += reference_hanging(imaginary_board, ~colour) / 2;
     if (moves_into_centre(move)) score += 2;

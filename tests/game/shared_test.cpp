@@ -1,11 +1,11 @@
 // The shared helpers: uniform draws and the resource root.
+#include "components/shared.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <set>
 #include <string>
-
-#include "components/shared.h"
 
 namespace brackwell {
 namespace {
@@ -29,10 +29,11 @@ TEST(UniformInt, StaysInRangeReachesBothEndsAndRepeatsForASeed) {
 
 // A scratch tree: a build directory, an installed prefix and a working directory.
 class ResourceRootTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         root_ = fs::temp_directory_path() /
-                ("brackwell-root-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+                ("brackwell-root-" +
+                 std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(root_);
         fs::create_directories(root_ / "cwd");
         fs::create_directories(root_ / "prefix" / "bin");
@@ -45,7 +46,8 @@ protected:
 TEST_F(ResourceRootTest, PrefersAssetsBesideTheExecutable) {
     fs::create_directories(root_ / "prefix" / "bin" / "assets");
     fs::create_directories(root_ / "prefix" / "share" / "brackwell" / "assets");
-    EXPECT_EQ(find_resource_root(root_ / "prefix" / "bin", root_ / "cwd"), root_ / "prefix" / "bin");
+    EXPECT_EQ(find_resource_root(root_ / "prefix" / "bin", root_ / "cwd"),
+              root_ / "prefix" / "bin");
 }
 
 TEST_F(ResourceRootTest, FindsAnInstalledGame) {

@@ -36,6 +36,71 @@ Position game_start(const Position& board) {
     return start;
 }
 
+// The number of squares in a set; the sets counted here hold a handful of squares.
+constexpr int count(Bitboard b) {
+    int n = 0;
+    for (; b; b &= b - 1) ++n;
+    return n;
+}
+
+// The squares of each colour's pieces of each type, read once from a position.
+struct PieceSets {
+    std::array<std::array<Bitboard, chess::PIECE_TYPE_COUNT>, 2> of{};
+    Bitboard occupied = 0;
+
+    explicit PieceSets(const Position& pos) : occupied(pos.occupied()) {
+        for (Colour c : {chess::White, chess::Black}) {
+            for (int t = 0; t < chess::PIECE_TYPE_COUNT; ++t)
+                of[c][t] = pos.pieces(c, PieceType(t));
+        }
+    }
+
+    // The type of the piece of `colour` on `s`, which must hold one.
+    PieceType type_at(Colour colour, Square s) const {
+        int t = 0;
+        while (!(of[colour][t] & chess::square_bb(s))) ++t;
+        return PieceType(t);
+    }
+};
+
+// The weight of the pieces of `colour` in `set`.
+int weight_in(const PieceSets& sets, Colour colour, Bitboard set) {
+    int weight = 0;
+    for (int t = 0; t < chess::PIECE_TYPE_COUNT; ++t) {
+        weight += count(set & sets.of[colour][t]) * weight_of(PieceType(t));
+    }
+    return weight;
+}
+
+// The safety test for a piece of `colour` and `type` on `square`: no attacker worth less than
+// the piece, and no more attacking weight than defending weight. The answer does not depend on
+// the order of the attackers, so they are taken type by type.
+bool is_safe(const Position& pos, const PieceSets& sets, Square square, PieceType type,
+             Colour colour) {
+    Bitboard attackers = pos.attackers(~colour, square);
+    if (!attackers) return true;  // no attacking weight: safe whatever guards it
+    int attacker_score = 0;
+    for (int t = 0; t < chess::PIECE_TYPE_COUNT; ++t) {
+        Bitboard of_type = attackers & sets.of[~colour][t];
+        if (!of_type) continue;
+        if (value_of(PieceType(t)) < value_of(type)) return false;
+        attacker_score += count(of_type) * weight_of(PieceType(t));
+    }
+    return attacker_score <= weight_in(sets, colour, pos.attackers(colour, square));
+}
+
+// The summed value of the unsafe pieces of `colour`; kings are worth nothing and not asked.
+int hanging_value(const Position& pos, const PieceSets& sets, Colour colour) {
+    int value_hanging = 0;
+    for (int t = chess::Pawn; t < chess::King; ++t) {
+        for (Bitboard b = sets.of[colour][t]; b;) {
+            if (!is_safe(pos, sets, chess::pop_lsb(b), PieceType(t), colour))
+                value_hanging += value_of(PieceType(t));
+        }
+    }
+    return value_hanging;
+}
+
 // One entry for each piece of `colour`, in the order of its squares, as `entry` makes it.
 template <class T, class Entry>
 std::vector<T> list_pieces(const Position& board, Colour colour, Entry entry) {
@@ -52,10 +117,12 @@ MoveList get_legal_moves(const Position& board) { return board.legal_moves(); }
 // The pieces of `colour` in the form that `mode` asks for.
 PieceListing get_pieces(const Position& board, Colour colour, std::string_view mode) {
     if (mode == "piece") {
-        return list_pieces<chess::Piece>(board, colour, [&](Square s) { return *board.piece_at(s); });
+        return list_pieces<chess::Piece>(board, colour,
+                                         [&](Square s) { return *board.piece_at(s); });
     }
     if (mode == "type") {
-        return list_pieces<PieceType>(board, colour, [&](Square s) { return board.piece_at(s)->type; });
+        return list_pieces<PieceType>(board, colour,
+                                      [&](Square s) { return board.piece_at(s)->type; });
     }
     if (mode == "square") return list_pieces<Square>(board, colour, [](Square s) { return s; });
     throw std::invalid_argument("invalid mode for get_pieces");
@@ -80,41 +147,16 @@ bool position_is_repeat(const Position& board, const Move& move) {
     return seen.contains(after.board_fen());
 }
 
-// Whether the piece on `square` is safe from the pieces of the other colour than `colour`. The
-// answer does not depend on the order of the attackers, so they are taken type by type.
+// Whether the piece on `square` is safe from the pieces of the other colour than `colour`.
 bool is_piece_adequately_defended(const Position& board, Square square, Colour colour) {
     std::optional<chess::Piece> piece = board.piece_at(square);
     if (!piece) return false;
-    Bitboard attackers = board.attackers(~colour, square);
-    if (!attackers) return true;  // no attacking weight: defended whatever guards it
-    int value = value_of(piece->type);
-    int attacker_score = 0;
-    for (int t = 0; t < chess::PIECE_TYPE_COUNT; ++t) {
-        Bitboard of_type = attackers & board.pieces(~colour, PieceType(t));
-        if (!of_type) continue;
-        if (value_of(PieceType(t)) < value) return false;
-        attacker_score += std::popcount(of_type) * weight_of(PieceType(t));
-    }
-    Bitboard defenders = board.attackers(colour, square);
-    int defender_score = 0;
-    for (int t = 0; t < chess::PIECE_TYPE_COUNT; ++t) {
-        defender_score += std::popcount(defenders & board.pieces(colour, PieceType(t))) *
-                          weight_of(PieceType(t));
-    }
-    return attacker_score <= defender_score;
+    return is_safe(board, PieceSets(board), square, piece->type, colour);
 }
 
-// The summed value of the pieces of `colour` that are not adequately defended; the king is
-// worth nothing, so it is not asked about.
+// The summed value of the pieces of `colour` that are not adequately defended.
 int value_of_pieces_hanging(const Position& board, Colour colour) {
-    int value_hanging = 0;
-    for (Bitboard b = board.pieces(colour) & ~board.pieces(colour, chess::King); b;) {
-        Square s = chess::pop_lsb(b);
-        if (!is_piece_adequately_defended(board, s, colour)) {
-            value_hanging += value_of(board.piece_at(s)->type);
-        }
-    }
-    return value_hanging;
+    return hanging_value(board, PieceSets(board), colour);
 }
 
 // The hanging value of the other colour's pieces.
@@ -156,35 +198,23 @@ ReplyEnding can_opponent_end_game(const Position& imaginary_board) {
 namespace {
 
 // Where each piece of each colour stands; the side to move and the rights are not part of it.
-struct Placement {
-    std::array<Bitboard, 2 * chess::PIECE_TYPE_COUNT> boards{};
-    friend bool operator==(const Placement&, const Placement&) = default;
-};
-
-// The placement of `pos`.
-Placement placement_of(const Position& pos) {
-    Placement out;
-    for (int c = 0; c < 2; ++c) {
-        for (int t = 0; t < chess::PIECE_TYPE_COUNT; ++t) {
-            out.boards[c * chess::PIECE_TYPE_COUNT + t] = pos.pieces(Colour(c), PieceType(t));
-        }
-    }
-    return out;
-}
+using Placement = std::array<std::array<Bitboard, chess::PIECE_TYPE_COUNT>, 2>;
 
 // A well-mixed hash of a placement.
 std::uint64_t hash_of(const Placement& p) {
     std::uint64_t h = 0;
-    for (Bitboard b : p.boards) {
-        h = (h ^ b) * 0x9E3779B97F4A7C15ULL;
-        h ^= h >> 29;
+    for (const auto& of_colour : p) {
+        for (Bitboard b : of_colour) {
+            h = (h ^ b) * 0x9E3779B97F4A7C15ULL;
+            h ^= h >> 29;
+        }
     }
     return h;
 }
 
 // A set of placements, built once and then only asked; open addressing over one array.
 class PlacementSet {
-public:
+  public:
     explicit PlacementSet(std::vector<Placement> placements) : placements_(std::move(placements)) {
         std::size_t size = 16;
         while (size < 2 * placements_.size()) size *= 2;
@@ -198,11 +228,12 @@ public:
 
     bool contains(const Placement& p) const { return slots_[find_slot(p)] != 0; }
 
-private:
+  private:
     // The slot that holds `p`, or the empty slot where it would go.
     std::size_t find_slot(const Placement& p) const {
         std::size_t slot = hash_of(p) & mask_;
-        while (slots_[slot] != 0 && !(placements_[slots_[slot] - 1] == p)) slot = (slot + 1) & mask_;
+        while (slots_[slot] != 0 && !(placements_[slots_[slot] - 1] == p))
+            slot = (slot + 1) & mask_;
         return slot;
     }
 
@@ -211,14 +242,19 @@ private:
     std::size_t mask_ = 0;
 };
 
-// The placements after each move of the game of `board`: the same set as get_position_set,
-// gathered by taking the moves back instead of replaying them.
-std::vector<Placement> placements_after_each_move(const Position& board) {
+// The placements after each move of the game of `board` that a move of `board` could
+// recreate, gathered by taking the moves back. Captures and pawn moves cannot be undone (the
+// pieces only get fewer, the pawns only go forward), so no placement from before the last of
+// them can come back: the placements after the last halfmove_clock + 1 moves are all that
+// get_position_set holds which a candidate move can repeat.
+std::vector<Placement> placements_since_last_irreversible_move(const Position& board) {
+    std::size_t wanted =
+        std::min<std::size_t>(board.move_history().size(), std::size_t(board.halfmove_clock()) + 1);
     std::vector<Placement> out;
-    out.reserve(board.move_history().size());
+    out.reserve(wanted);
     Position back = board;
-    while (!back.move_history().empty()) {
-        out.push_back(placement_of(back));
+    while (out.size() < wanted) {
+        out.push_back(PieceSets(back).of);
         back.pop();
     }
     return out;
@@ -229,7 +265,8 @@ std::vector<Placement> placements_after_each_move(const Position& board) {
 // pawn and the king, which the stalemate bound does not count.
 constexpr auto STEP_TARGETS = [] {
     std::array<std::array<Bitboard, chess::SQUARE_COUNT>, chess::PIECE_TYPE_COUNT> table{};
-    constexpr int jumps[8][2] = {{1, 2}, {2, 1}, {2, -1}, {1, -2}, {-1, -2}, {-2, -1}, {-2, 1}, {-1, 2}};
+    constexpr int jumps[8][2] = {{1, 2},   {2, 1},   {2, -1}, {1, -2},
+                                 {-1, -2}, {-2, -1}, {-2, 1}, {-1, 2}};
     for (int s = 0; s < chess::SQUARE_COUNT; ++s) {
         int file = s & 7, rank = s >> 3;
         auto add = [&](PieceType t, int df, int dr) {
@@ -248,43 +285,99 @@ constexpr auto STEP_TARGETS = [] {
     return table;
 }();
 
-// The first occupied square on each of the eight lines from `from`.
-Bitboard first_on_lines(Bitboard occupied, Square from) {
+// What the eight lines from a king reach on a placement: the first piece on each line, and the
+// squares up to and including it along the diagonals and along the ranks and files.
+struct KingLines {
     Bitboard first = 0;
+    Bitboard diagonal = 0;
+    Bitboard straight = 0;
+};
+
+// The lines from `king` on the placement `occupied`.
+KingLines king_lines(Bitboard occupied, Square king) {
+    KingLines lines;
     for (int df = -1; df <= 1; ++df) {
         for (int dr = -1; dr <= 1; ++dr) {
             if (df == 0 && dr == 0) continue;
-            int f = chess::file_of(from) + df, r = chess::rank_of(from) + dr;
+            Bitboard& reach = (df != 0 && dr != 0) ? lines.diagonal : lines.straight;
+            int f = chess::file_of(king) + df, r = chess::rank_of(king) + dr;
             for (; f >= 0 && f < 8 && r >= 0 && r < 8; f += df, r += dr) {
                 Bitboard bb = chess::square_bb(chess::make_square(f, r));
+                reach |= bb;
                 if (occupied & bb) {
-                    first |= bb;
+                    lines.first |= bb;
                     break;
                 }
             }
         }
     }
-    return first;
+    return lines;
 }
 
-// Whether the side not to move in `pos` surely keeps a legal move after any reply that does not
-// check it. A knight, bishop, rook or queen with a one-step move counts when some other piece
-// stands between it and its own king on every line they share: it can then move unless the
-// reply takes it or uncovers a line to the king. One reply takes at most one piece and empties
-// at most two squares (castling, en passant), so four such pieces leave one free to move.
-// Sound, not complete: where it says no, the replies are tried.
-bool keeps_a_move_after_quiet_reply(const Position& pos) {
-    Colour side = ~pos.side_to_move();
-    Bitboard own = pos.pieces(side);
-    Bitboard exposed = first_on_lines(pos.occupied(), chess::lsb(pos.pieces(side, chess::King)));
-    int free = 0;
+// How many of the pieces of `side` are sure to keep a move after one reply of the other side
+// that does not give check, counted up to 5. A piece counts when it is not the first piece on a
+// line from its own king (`first`), so that it is not pinned, and has a move that the reply
+// cannot block: a pawn's single push, or a one-step move of a knight, bishop, rook or queen to
+// a square that its own side does not hold. A reply that does not check can stop such a piece
+// only by taking it, by emptying the square of the one piece that shielded it from a pin, or
+// by landing on the square in front of a pawn. A plain reply does each at most once (3 pieces);
+// castling and en passant empty two squares (4 pieces). Above that, one counted piece is free.
+int free_movers(const PieceSets& sets, Colour side, Bitboard first) {
+    Bitboard own = 0;
+    for (Bitboard b : sets.of[side]) own |= b;
+    Bitboard pawns = sets.of[side][chess::Pawn] & ~first;
+    Bitboard pushes = (side == chess::White ? pawns << 8 : pawns >> 8) & ~sets.occupied;
+    int free = count(pushes);
     for (PieceType t : {chess::Knight, chess::Bishop, chess::Rook, chess::Queen}) {
-        for (Bitboard b = pos.pieces(side, t) & ~exposed; b;) {
-            if ((STEP_TARGETS[t][chess::pop_lsb(b)] & ~own) && ++free == 4) return true;
+        for (Bitboard b = sets.of[side][t] & ~first; b && free < 5;) {
+            if (STEP_TARGETS[t][chess::pop_lsb(b)] & ~own) ++free;
         }
     }
-    return false;
+    return std::min(free, 5);
 }
+
+// Whether `reply`, a move of `replier`, is castling or an en-passant capture: the replies
+// that empty two squares.
+bool empties_two_squares(const Move& reply, const PieceSets& sets, Colour replier) {
+    PieceType type = sets.type_at(replier, reply.from_square);
+    int files = chess::file_of(reply.to_square) - chess::file_of(reply.from_square);
+    if (type == chess::King) return files == 2 || files == -2;
+    return type == chess::Pawn && files != 0 &&
+           !(chess::square_bb(reply.to_square) & sets.occupied);
+}
+
+// A cheap test of the replies that never misses a check: a reply can check the king only by
+// moving the first piece of one of the king's lines, by landing where its piece would attack
+// the king along open lines, or by a promotion, castling or en-passant capture.
+class CheckSquares {
+  public:
+    CheckSquares(const PieceSets& sets, Colour checker, const KingLines& lines, Square king)
+        : sets_(sets), checker_(checker), first_(lines.first) {
+        direct_[chess::Pawn] = STEP_TARGETS[chess::Bishop][king];
+        direct_[chess::Knight] = STEP_TARGETS[chess::Knight][king];
+        direct_[chess::Bishop] = lines.diagonal;
+        direct_[chess::Rook] = lines.straight;
+        direct_[chess::Queen] = lines.diagonal | lines.straight;
+    }
+
+    // Whether the legal `reply` of the checking side might give check.
+    bool may_check(const Move& reply) const {
+        if (reply.promotion) return true;
+        Bitboard from = chess::square_bb(reply.from_square), to = chess::square_bb(reply.to_square);
+        if (from & first_) return true;
+        PieceType type = sets_.type_at(checker_, reply.from_square);
+        int files = chess::file_of(reply.to_square) - chess::file_of(reply.from_square);
+        if (type == chess::King) return files == 2 || files == -2;  // castling: the rook may check
+        if (type == chess::Pawn && files != 0 && !(to & sets_.occupied)) return true;  // en passant
+        return (to & direct_[type]) != 0;
+    }
+
+  private:
+    const PieceSets& sets_;
+    Colour checker_;
+    Bitboard first_;
+    std::array<Bitboard, chess::PIECE_TYPE_COUNT> direct_{};
+};
 
 // The capture term: what taking wins, judged against the safety of the capturing piece.
 int capture_term(PieceType captured, PieceType capturing, bool safe) {
@@ -305,33 +398,35 @@ struct MoveFacts {
 MoveFacts facts_of(const Position& board, const Move& move) {
     MoveFacts facts{board.piece_at(move.from_square)->type, std::nullopt, board.is_castling(move)};
     if (board.is_capture(move)) {
-        facts.captured = board.is_en_passant(move) ? chess::Pawn : board.piece_at(move.to_square)->type;
+        facts.captured =
+            board.is_en_passant(move) ? chess::Pawn : board.piece_at(move.to_square)->type;
     }
     return facts;
 }
 
 // Scores the legal moves of one position for one colour.
 class MoveJudge {
-public:
+  public:
     MoveJudge(const Position& board, Colour colour)
         : work_(board),
           colour_(colour),
           wants_stalemate_(do_i_want_stalemate(board, colour)),
-          seen_(placements_after_each_move(board)) {}
+          seen_(placements_since_last_irreversible_move(board)) {}
 
     // The score of `move`, a legal move of the position the judge was made for.
     int score(const Move& move) {
         MoveFacts facts = facts_of(work_, move);
         work_.push(move);
-        int score = seen_.contains(placement_of(work_)) ? -2 : 0;
+        PieceSets sets(work_);
+        int score = seen_.contains(sets.of) ? -2 : 0;
         MoveList replies = work_.legal_moves();
-        score += reply_term(first_ending_reply(replies));
-        score += result_terms(move, facts, replies.empty());
+        score += reply_term(first_ending_reply(replies, sets));
+        score += result_terms(move, facts, sets, replies.empty());
         work_.pop();
         return score;
     }
 
-private:
+  private:
     int stalemate_term() const { return wants_stalemate_ ? 2500 : -2500; }
 
     // The penalty for the opponent's first reply that mates, checks or stalemates.
@@ -345,31 +440,40 @@ private:
     // The terms read from the position after the move (on the working copy): check, mate,
     // stalemate, promotion, capture, safety of the destination, king move, hanging pieces and
     // the centre.
-    int result_terms(const Move& move, const MoveFacts& facts, bool no_reply) const {
+    int result_terms(const Move& move, const MoveFacts& facts, const PieceSets& sets,
+                     bool no_reply) const {
+        PieceType landed = move.promotion.value_or(facts.moving);  // what stands on to_square
         bool in_check = work_.is_check();
-        bool safe = is_piece_adequately_defended(work_, move.to_square, colour_);
+        bool safe = is_safe(work_, sets, move.to_square, landed, colour_);
         int score = 0;
         if (in_check) score += safe ? 10 : -10;
         if (no_reply) score += in_check ? 5000 : stalemate_term();
-        if (move.promotion) {
-            score += safe ? value_of(*move.promotion) : -(value_of(*move.promotion) + value_of(chess::Pawn));
-        }
+        if (move.promotion)
+            score += safe ? value_of(landed) : -(value_of(landed) + value_of(chess::Pawn));
         if (facts.captured) score += capture_term(*facts.captured, facts.moving, safe);
-        score += safe ? 1 : -value_of(work_.piece_at(move.to_square)->type);
+        score += safe ? 1 : -value_of(landed);
         if (facts.moving == chess::King) score += facts.castling ? 2 : -10;
-        score -= value_of_pieces_hanging(work_, colour_);
-        score += value_of_opponent_pieces_hanging(work_, colour_) / 2;
+        score -= hanging_value(work_, sets, colour_);
+        score += hanging_value(work_, sets, ~colour_) / 2;
         if (moves_into_centre(move)) score += 2;
         return score;
     }
 
     // can_opponent_end_game on the working copy: a reply is tried on the board only when it
-    // checks, or when the side that moved might have no move left after it.
-    ReplyEnding first_ending_reply(const MoveList& replies) {
+    // may check, or when the side that moved might have no move left after it.
+    ReplyEnding first_ending_reply(const MoveList& replies, const PieceSets& sets) {
         if (replies.empty()) return {};
-        bool may_stalemate = !keeps_a_move_after_quiet_reply(work_);
+        Colour replier = work_.side_to_move();
+        Square king = chess::lsb(sets.of[~replier][chess::King]);
+        KingLines lines = king_lines(sets.occupied, king);
+        int free = free_movers(sets, ~replier, lines.first);
+        CheckSquares checks(sets, replier, lines, king);
         for (const Move& reply : replies) {
-            if (work_.gives_check(reply)) return {true, !has_move_after(reply), false};
+            if (checks.may_check(reply) && work_.gives_check(reply)) {
+                return {true, !has_move_after(reply), false};
+            }
+            bool may_stalemate =
+                free < 4 || (free == 4 && empties_two_squares(reply, sets, replier));
             if (may_stalemate && !has_move_after(reply)) return {false, false, true};
         }
         return {};
@@ -392,9 +496,11 @@ private:
 // Book move of the first full move, or none when the entry drawn is not a legal move (a game
 // that did not begin at the standard start).
 std::optional<EngineChoice> book_move(const Position& board, Random& random) {
-    auto draw = [&](const auto& list) { return list[uniform_int(random, 0, int(list.size()) - 1)]; };
-    std::string_view entry = board.side_to_move() == chess::White ? draw(white_openings)
-                                                                  : draw(black_openings);
+    auto draw = [&](const auto& list) {
+        return list[uniform_int(random, 0, int(list.size()) - 1)];
+    };
+    std::string_view entry =
+        board.side_to_move() == chess::White ? draw(white_openings) : draw(black_openings);
     try {
         Move move = chess::parse_san(board, entry);
         return EngineChoice{move, {{move, 0}}};

@@ -24,7 +24,8 @@ struct EngineChoice {
 };
 
 // The opening book, in standard algebraic notation: White's first moves and Black's answers.
-inline constexpr std::array<std::string_view, 6> white_openings{"e4", "d4", "Nf3", "c4", "f4", "b3"};
+inline constexpr std::array<std::string_view, 6> white_openings{"e4", "d4", "Nf3",
+                                                                "c4", "f4", "b3"};
 inline constexpr std::array<std::string_view, 7> black_openings{"e5", "c5", "e6", "c6",
                                                                 "d5", "g6", "Nf6"};
 
