@@ -93,6 +93,21 @@ TEST(UciConsole, TakesAddedCommandsModesAndDisplayLines) {
     EXPECT_NE(text.find("\nmoves: 1\n"), std::string::npos);
 }
 
+// A `go` whose first word names no mode goes to the bare mode with all of its arguments; a
+// named mode still gets only the words after its name.
+TEST(UciConsole, HandsUnnamedSearchesToTheBareGo) {
+    brackwell::UciCommands table = brackwell::standard_uci_commands();
+    table.go_modes[""] = [](brackwell::UciSession&, std::string_view args, std::ostream& out) {
+        out << "bare [" << args << "]\n";
+    };
+    std::istringstream in("go\ngo wtime 100 btime 200\ngo perft 1 x\ngo perft 0\n");
+    std::ostringstream out;
+    brackwell::run_uci(in, out, table);
+    EXPECT_EQ(out.str(),
+              "bare []\nbare [ wtime 100 btime 200]\nerror: unexpected text after the depth\n"
+              "\nNodes searched: 1\n");
+}
+
 // Random lines never stop the console: each gets an answer or an error, and `d` still works.
 TEST(UciConsole, SurvivesRandomInput) {
     std::mt19937 rng(13);
