@@ -1,7 +1,6 @@
 #include "components/game/engine.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstdint>
 #include <stdexcept>
 
@@ -190,10 +189,11 @@ ReplyEnding can_opponent_end_game(const Position& imaginary_board) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Scoring. One MoveJudge scores every candidate of one position: it replays the game once for
-// the placements seen, keeps one working copy on which each candidate is pushed and popped,
-// and skips the stalemate trial of the opponent's replies where it cannot find one. Every score
-// is the one the probes above would give.
+// Scoring. One MoveJudge scores every candidate of one position: it gathers the placements that
+// a candidate could repeat once, keeps one working copy on which each candidate is pushed and
+// popped, and tries an opponent's reply on the board only where a cheap, sound test cannot rule
+// out that it checks or stalemates. Every score is the one the probes above would give; the
+// tests hold the engine to a plain reference scorer on many positions.
 
 namespace {
 
@@ -262,7 +262,7 @@ std::vector<Placement> placements_since_last_irreversible_move(const Position& b
 
 // The squares that a piece of type t reaches in one step from each square: the knight's
 // jumps, the diagonal, straight or all neighbours for bishop, rook and queen; none for the
-// pawn and the king, which the stalemate bound does not count.
+// pawn and the king.
 constexpr auto STEP_TARGETS = [] {
     std::array<std::array<Bitboard, chess::SQUARE_COUNT>, chess::PIECE_TYPE_COUNT> table{};
     constexpr int jumps[8][2] = {{1, 2},   {2, 1},   {2, -1}, {1, -2},
