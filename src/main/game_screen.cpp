@@ -13,45 +13,70 @@ namespace {
 
 constexpr gfx::Rgba BLACK{0, 0, 0, 255};
 
-// Steps 1 to 3: the checkerboard and the pieces, composed into BOARD_UNIT.
+// Steps 1 to 3: the checkerboard (drawn once at start-up; it never changes) and the pieces,
+// composed into BOARD_UNIT. The opaque checkerboard covers BOARD_UNIT whole, so it needs no
+// clearing first.
 void compose_board(Shell& s, bool flip) {
-    render_board_bg(*s.boardbg, flip);
-    gfx::clear(*s.BOARD_UNIT);
     gfx::blend(*s.boardbg, *s.BOARD_UNIT, 0, 0);
-    gfx::clear(*s.pieces);
-    render_board(*s.pieces, BOARD, flip);
-    gfx::blend(*s.pieces, *s.BOARD_UNIT, 0, 0);
+    s.pieces.clear();
+    for (chess::Bitboard occupied = BOARD.occupied(); occupied;) {
+        s.pieces.mark(square_rect(chess::pop_lsb(occupied), flip));
+    }
+    render_board(s.pieces.surface(), BOARD, flip);
+    s.pieces.blend_onto(*s.BOARD_UNIT, 0, 0);
 }
 
-// Steps 4 and 5: the background and the board's frame.
+// Steps 4 and 5: the background and the board's frame. The board itself is left out of the
+// fill: BOARD_UNIT, which is opaque, covers it later in the frame.
 void draw_background(Shell& s) {
-    gfx::fill(*s.screen, BACKGROUND);
+    const int board_end = BOARD_ORIGIN.x + BOARD_SIZE;
+    for (const SDL_Rect& band :
+         {SDL_Rect{0, 0, WINDOW_WIDTH, BOARD_ORIGIN.y},
+          SDL_Rect{0, board_end, WINDOW_WIDTH, WINDOW_HEIGHT - board_end},
+          SDL_Rect{0, BOARD_ORIGIN.y, BOARD_ORIGIN.x, BOARD_SIZE},
+          SDL_Rect{board_end, BOARD_ORIGIN.y, WINDOW_WIDTH - board_end, BOARD_SIZE}}) {
+        gfx::fill_rect(*s.screen, band, BACKGROUND);
+    }
     gfx::fill_rounded_rect(*s.screen, BOARD_FRAME, 10, BLACK);
 }
 
-// Step 6: the light on the square under the pointer.
-void compose_hover_light(Shell& s, bool flip) {
-    gfx::clear(*s.boardui);
-    render_mouse_highlight(*s.boardui, *seams.MOUSE, flip, BOARD_ORIGIN);
-    gfx::blend(*s.boardui, *s.BOARD_UNIT, 0, 0);
+// Step 6: the light on the square under the pointer, if it is on the board.
+void compose_hover_light(Shell& s, std::optional<chess::Square> hover, bool flip) {
+    s.boardui.clear();
+    if (hover) {
+        s.boardui.mark(square_rect(*hover, flip));
+        render_light_at_square(s.boardui.surface(), *hover, flip);
+    }
+    s.boardui.blend_onto(*s.BOARD_UNIT, 0, 0);
 }
 
 // Step 8: a marker on the target of every move of the selection.
 void compose_markers(Shell& s, bool flip) {
-    gfx::clear(*s.legal_moves);
-    render_legal_moves(*s.legal_moves, app.piece_moves, flip);
-    gfx::blend(*s.legal_moves, *s.BOARD_UNIT, 0, 0);
+    s.legal_moves.clear();
+    for (const chess::Move& m : app.piece_moves) s.legal_moves.mark(square_rect(m.to_square, flip));
+    render_legal_moves(s.legal_moves.surface(), app.piece_moves, flip);
+    s.legal_moves.blend_onto(*s.BOARD_UNIT, 0, 0);
+}
+
+// Draws `image` onto the screen layer at (x, y).
+void put(Shell& s, const SDL_Surface& image, int x, int y) {
+    s.screenui.mark({x, y, image.w, image.h});
+    gfx::blend(image, s.screenui.surface(), x, y);
 }
 
 // Steps 9 to 11: the strips, the version label and the name of the square under the pointer.
 void compose_screen_layer(Shell& s, const gfx::Surface& upper, const gfx::Surface& lower,
-                          bool flip) {
-    gfx::clear(*s.screenui);
-    gfx::blend(*upper, *s.screenui, 100, 30);
-    gfx::blend(*lower, *s.screenui, 100, 520);
-    gfx::blend(*s.version_label, *s.screenui, WINDOW_WIDTH - s.version_label->w, 0);
-    if (const auto square = get_mouse_square(*seams.MOUSE, BOARD_ORIGIN, flip)) {
-        render_text(*s.screenui, *s.font, chess::square_name(*square), {0, 0});
+                          std::optional<chess::Square> hover) {
+    s.screenui.clear();
+    put(s, *upper, 100, 30);
+    put(s, *lower, 100, 520);
+    put(s, *s.version_label, WINDOW_WIDTH - s.version_label->w, 0);
+    if (hover) {
+        const std::string name = chess::square_name(*hover);
+        int w = 0, h = 0;
+        TTF_SizeUTF8(s.font.get(), name.c_str(), &w, &h);
+        s.screenui.mark({0, 0, w, h});
+        render_text(s.screenui.surface(), *s.font, name, {0, 0});
     }
 }
 
@@ -79,14 +104,16 @@ void draw_box(SDL_Surface& target, const SDL_Surface& text, int x, int y) {
 void game_screen() {
     Shell& s = shell();
     const bool flip = app.FLIP_BOARD;
+    // The pointer is read once: the light and the name of one frame are of the same square.
+    const auto hover = get_mouse_square(*seams.MOUSE, BOARD_ORIGIN, flip);
     compose_board(s, flip);
     draw_background(s);
-    compose_hover_light(s, flip);
+    compose_hover_light(s, hover, flip);
     const auto [upper, lower] = get_captured_surfaces(BOARD, flip);
     compose_markers(s, flip);
-    compose_screen_layer(s, upper, lower, flip);
+    compose_screen_layer(s, upper, lower, hover);
     gfx::blend(*s.BOARD_UNIT, *s.screen, BOARD_ORIGIN.x, BOARD_ORIGIN.y);
-    gfx::blend(*s.screenui, *s.screen, 0, 0);
+    s.screenui.blend_onto(*s.screen, 0, 0);
     s.TAKEBACK_BUTTON->render();
     s.TAKEBACK_BUTTON->tick(seams.MOUSE->position(), app.clicking);
     s.MENU_BUTTON->render();

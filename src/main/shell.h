@@ -11,6 +11,7 @@
 #include "components/button.h"
 #include "gfx/gfx.h"
 #include "main/seams.h"
+#include "main/tracked_layer.h"
 
 namespace brackwell {
 
@@ -62,10 +63,10 @@ struct Shell {
 
     // The named layers live in LAYERS; these point at them. BOARD_UNIT is held here.
     SDL_Surface* boardbg = nullptr;
-    SDL_Surface* pieces = nullptr;
-    SDL_Surface* boardui = nullptr;
-    SDL_Surface* legal_moves = nullptr;
-    SDL_Surface* screenui = nullptr;
+    TrackedLayer pieces;
+    TrackedLayer boardui;
+    TrackedLayer legal_moves;
+    TrackedLayer screenui;
     gfx::Surface BOARD_UNIT;
 
     std::optional<Button> TAKEBACK_BUTTON, WHITE_BUTTON, BLACK_BUTTON, MENU_BUTTON;

@@ -9,6 +9,7 @@
 #include <random>
 
 #include "components/media.h"
+#include "components/render.h"
 #include "components/shared.h"
 #include "main/app_state.h"
 #include "main/controls.h"
@@ -101,11 +102,14 @@ void make_layers(Shell& s) {
         return (LAYERS[name] = gfx::make_layer(w, h)).get();
     };
     s.boardbg = add("boardbg", 400, 400);
-    s.pieces = add("pieces", 400, 400);
-    s.boardui = add("boardui", 400, 400);
-    s.legal_moves = add("legal_moves", 400, 400);
-    s.screenui = add("screenui", WINDOW_WIDTH, WINDOW_HEIGHT);
+    s.pieces = TrackedLayer(*add("pieces", 400, 400));
+    s.boardui = TrackedLayer(*add("boardui", 400, 400));
+    s.legal_moves = TrackedLayer(*add("legal_moves", 400, 400));
+    s.screenui = TrackedLayer(*add("screenui", WINDOW_WIDTH, WINDOW_HEIGHT));
     s.BOARD_UNIT = gfx::make_layer(400, 400);
+    // The checkerboard is the same in every frame and either orientation, and nothing else
+    // draws on its layer: it is drawn once.
+    render_board_bg(*s.boardbg);
 }
 
 // Step 12: the four buttons, in their fixed order.

@@ -154,6 +154,96 @@ TEST_P(GameScreenTest, TheNameFollowsTheOrientation) {
 INSTANTIATE_TEST_SUITE_P(BothOrientations, GameScreenTest, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "Flipped" : "WhiteBelow"; });
 
+// The game screen composed the plain way, every layer made, cleared and composed whole, as a
+// reference for the window's pixels outside the buttons and boxes.
+gfx::Surface reference_screen() {
+    const bool flip = app.FLIP_BOARD;
+    const Shell& s = shell();
+    gfx::Surface boardbg = gfx::make_layer(400, 400), unit = gfx::make_layer(400, 400);
+    render_board_bg(*boardbg, flip);
+    gfx::blend(*boardbg, *unit, 0, 0);
+    gfx::Surface pieces = gfx::make_layer(400, 400);
+    gfx::blend(render_board(*pieces, BOARD, flip), *unit, 0, 0);
+    gfx::Surface screen = gfx::make_layer(800, 600);
+    gfx::fill(*screen, BACKGROUND_PIXEL);
+    gfx::fill_rounded_rect(*screen, BOARD_FRAME, 10, BLACK_PIXEL);
+    gfx::Surface boardui = gfx::make_layer(400, 400);
+    gfx::blend(render_mouse_highlight(*boardui, *seams.MOUSE, flip, {100, 100}), *unit, 0, 0);
+    const auto [upper, lower] = get_captured_surfaces(BOARD, flip);
+    gfx::Surface legal = gfx::make_layer(400, 400);
+    gfx::blend(render_legal_moves(*legal, app.piece_moves, flip), *unit, 0, 0);
+    gfx::Surface screenui = gfx::make_layer(800, 600);
+    gfx::blend(*upper, *screenui, 100, 30);
+    gfx::blend(*lower, *screenui, 100, 520);
+    gfx::Surface label = gfx::render_text(*s.font, "brackwell i1.2.2", {0, 0, 0});
+    gfx::blend(*label, *screenui, 800 - label->w, 0);
+    if (const auto square = get_mouse_square(*seams.MOUSE, {100, 100}, flip)) {
+        render_text(*screenui, *s.font, chess::square_name(*square), {0, 0});
+    }
+    gfx::blend(*unit, *screen, 100, 100);
+    gfx::blend(*screenui, *screen, 0, 0);
+    return screen;
+}
+
+// The first pixel outside the buttons and the boxes where the window differs from `reference`.
+std::string first_difference(const SDL_Surface& reference) {
+    const SDL_Rect skipped[] = {
+        {575, 490, 200, 50}, {500, 550, 300, 50}, {560, 150, 180, 100}, {0, 0, 800, 0}};
+    for (int y = 0; y < 600; ++y) {
+        for (int x = 0; x < 800; ++x) {
+            const SDL_Point p{x, y};
+            if (std::any_of(std::begin(skipped), std::end(skipped),
+                            [&](const SDL_Rect& r) { return SDL_PointInRect(&p, &r); })) {
+                continue;
+            }
+            gfx::Rgba want = gfx::get_pixel(reference, x, y), got = window_pixel(x, y);
+            if (want.r != got.r || want.g != got.g || want.b != got.b) {
+                std::ostringstream out;
+                out << "(" << x << ", " << y << "): window " << got << ", plain " << want;
+                return out.str();
+            }
+        }
+    }
+    return "";
+}
+
+using ScreenHistoryTest = ShellTest;
+
+// Frame after frame of a changing game, the window shows what composing every layer whole
+// shows, whatever was drawn in the frames before.
+TEST_F(ScreenHistoryTest, EveryFrameShowsWhatThePlainCompositionShows) {
+    game_as_white({});
+    play_san(MIDDLEGAME);
+    const auto check = [&](const char* when) {
+        run_pass();
+        EXPECT_EQ(first_difference(*reference_screen()), "") << when;
+    };
+    mouse.point = centre(chess::H3);
+    check("middlegame, pointer on h3");
+    click(chess::D1);
+    mouse.point = centre(chess::A8);
+    check("queen selected, pointer on a8");
+    mouse.point = OFF_BOARD;
+    check("pointer off the board");
+    click(chess::A4);  // Qa4+, the queen moves away from d1
+    mouse.point = centre(chess::D1);
+    check("after a move");
+    app.FLIP_BOARD = true;
+    mouse.point = centre(chess::E4);
+    check("turned");
+    clear_selection();
+    BOARD = chess::Position::from_fen("rnbqkbnr/pppppppp/8/8/8/8/8/4K3 w kq - 0 1");
+    mouse.point = centre(chess::E1);
+    check("a long strip under the label");
+    app.FLIP_BOARD = false;
+    check("the long strip below");
+    BOARD.reset();
+    play_san({"a4", "b5", "axb5", "h6", "b6", "h5", "bxa7", "h4"});
+    click(chess::A7);
+    mouse.point = centre(chess::B8);
+    check("four promotions marked on one square");
+}
+
 using ResultBoxTest = ShellTest;
 
 TEST_F(ResultBoxTest, ShowsFromTheFrameAfterTheEndingMoveWithoutTheThinkingBox) {
