@@ -28,6 +28,8 @@ struct TakebackCase {
     std::vector<std::string> left;  // the moves left after the press; empty text: unchanged
 };
 
+void PrintTo(const TakebackCase& c, std::ostream* out) { *out << c.name; }
+
 class TakebackTest : public ShellTest, public ::testing::WithParamInterface<TakebackCase> {};
 
 TEST_P(TakebackTest, ThroughTheButton) {

@@ -14,6 +14,8 @@ struct SoundCase {
     MoveSound expected;
 };
 
+void PrintTo(const SoundCase& c, std::ostream* out) { *out << c.name; }
+
 class MoveSoundTest : public StateTest, public ::testing::WithParamInterface<SoundCase> {};
 
 TEST_P(MoveSoundTest, StartsExactlyTheSoundThatFits) {

@@ -48,6 +48,10 @@ struct BrokenAsset {
     bool garbled;  // false: the file is missing; true: it holds text that is no such file
 };
 
+void PrintTo(const BrokenAsset& b, std::ostream* out) {
+    *out << b.file << (b.garbled ? " garbled" : " missing");
+}
+
 // Runs a copy of the game that stands beside a copy of the assets with one of them broken.
 RunResult run_with(const fs::path& dir, const BrokenAsset& broken) {
     const fs::path build = fs::current_path();
