@@ -20,11 +20,18 @@ game_pid=$!
 wid=$(xdotool search --sync --name '^brackwell$' | head -n 1)
 sleep 1
 
-click() {  # window-relative x y
+click() {  # window-relative x y; press and release in separate frames, as a person does
   xdotool mousemove --window "$wid" "$1" "$2"
   sleep 0.2
-  xdotool click 1
+  xdotool mousedown 1
+  sleep 0.1
+  xdotool mouseup 1
   sleep 0.4
+}
+
+pixel() {  # x y -> "r,g,b" of the screenshot
+  convert "$work/shot.png" -format "%[fx:int(255*r+0.5)],%[fx:int(255*g+0.5)],%[fx:int(255*b+0.5)]" \
+    -crop "1x1+$1+$2" +repage info:
 }
 
 colours_in_square() {  # x y of a square's top-left corner -> number of distinct colours in it
@@ -38,6 +45,11 @@ xdotool mousemove --window "$wid" 700 50   # off the board, so no hover light ti
 sleep 0.5
 import -window "$wid" "$work/shot.png"
 cp "$work/shot.png" "${SCREENSHOT_OUT:-/dev/null}" 2>/dev/null || true
+
+# The game screen is up: the board's black frame shows left of the board, where the menu is gold.
+frame=$(pixel 90 300)
+echo "board frame: $frame"
+[ "$frame" = "0,0,0" ] || { echo "FAIL: the game screen is not shown"; exit 1; }
 
 # e2 (top-left corner at 300, 400) is now a plain square; e4 (300, 300) holds the pawn.
 e2=$(colours_in_square 300 400)
