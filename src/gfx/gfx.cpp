@@ -286,9 +286,21 @@ void fill(SDL_Surface& target, Rgba colour) {
 }
 
 void fill_rect(SDL_Surface& target, const SDL_Rect& rect, Rgba colour) {
-    if (rect.w <= 0 || rect.h <= 0) return;
-    SDL_FillRect(&target, &rect,
-                 SDL_MapRGBA(target.format, colour.r, colour.g, colour.b, colour.a));
+    SDL_Rect clipped;
+    if (!SDL_IntersectRect(&rect, &target.clip_rect, &clipped)) return;
+    const std::uint32_t value =
+        SDL_MapRGBA(target.format, colour.r, colour.g, colour.b, colour.a);
+    if (target.format->BytesPerPixel != 4) {
+        SDL_FillRect(&target, &clipped, value);
+        return;
+    }
+    // Shapes are filled a row at a time, and SDL_FillRect's cost per call dwarfs a short row.
+    PixelLock lock(target);
+    for (int y = clipped.y; y < clipped.y + clipped.h; ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(target.pixels) +
+                                                     y * target.pitch);
+        std::fill_n(row + clipped.x, clipped.w, value);
+    }
 }
 
 void clear(SDL_Surface& target) { SDL_FillRect(&target, nullptr, 0); }
