@@ -236,12 +236,20 @@ TEST_F(ArchiveTest, APlainFileNamedGamesMakesTheSaveFail) {
 }
 
 TEST_F(ArchiveTest, AnUnwritableDirectoryMakesTheSaveFailAndLeavesNothing) {
-    if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
-    fs::create_directory("games");
-    fs::permissions("games", fs::perms::owner_read | fs::perms::owner_exec);
     play_san(FOOLS_MATE);
+    if (::geteuid() != 0) {
+        fs::create_directory("games");
+        fs::permissions("games", fs::perms::owner_read | fs::perms::owner_exec);
+        EXPECT_THROW(save_PGN(BOARD), std::system_error);
+        EXPECT_TRUE(entries("games").empty());
+        return;
+    }
+    // Permissions do not bind the superuser, but no one can make a file in /proc/self/fdinfo.
+    fs::create_directory_symlink("/proc/self/fdinfo", "games");
     EXPECT_THROW(save_PGN(BOARD), std::system_error);
-    EXPECT_TRUE(entries("games").empty());
+    for (const std::string& name : entries("games")) {
+        EXPECT_EQ(name.find_first_not_of("0123456789"), std::string::npos) << name;
+    }
 }
 
 }  // namespace
