@@ -71,6 +71,9 @@ TEST(UciEngine, AnswersTheHandshake) {
     EXPECT_EQ(run("position startpos moves e2e4 e7e5\nucinewgame\nd\n").substr(0, 62),
               "fen: rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1\n");
     EXPECT_EQ(run("quit\nuci\n"), "");
+    // A GUI ends `go infinite` with `stop`; the move was given at once, so nothing more is said.
+    const std::string answer = run("go infinite\nstop\nisready\n");
+    EXPECT_EQ(answer.substr(answer.find('\n') + 1), "readyok\n");
 }
 
 // On the first full move go answers from the book, whatever search arguments follow it; over

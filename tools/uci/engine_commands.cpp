@@ -58,6 +58,8 @@ void add_engine_commands(UciCommands& table) {
     table.commands["ucinewgame"] = [](UciSession& s, std::string_view, std::ostream&) {
         s.position.reset();
     };
+    // `go` answers at once, so a later `stop` has nothing left to stop.
+    table.commands["stop"] = [](UciSession&, std::string_view, std::ostream&) {};
     table.commands["scores"] = scores_command;
     table.go_modes[""] = go_search;
     table.display_lines.push_back(result_line);
