@@ -82,7 +82,7 @@ TEST_F(GameTest, FoolsMateByPressesAloneIsShownRefusesPressesAndIsArchivedOnce) 
     play_all({"f3", "e5", "g4", "Qh4#"});
     ASSERT_FALSE(HasFatalFailure());
     EXPECT_EQ(sounds.played, (std::vector<MoveSound>{MoveSound::self, MoveSound::opponent,
-                                                      MoveSound::self, MoveSound::check}));
+                                                     MoveSound::self, MoveSound::check}));
     const auto pending_due = app.gen_next_move_timer;
     run_pass();  // the ended game is seen from the frame after the mate
     ASSERT_TRUE(app.game_over);
@@ -107,8 +107,8 @@ TEST_F(GameTest, FoolsMateByPressesAloneIsShownRefusesPressesAndIsArchivedOnce) 
     const std::vector<chess::Move> history = BOARD.move_history();
     back_to_menu();
     ASSERT_EQ(archived().size(), 1u);
-    const ReplayedGame replayed = replay_pgn(read_text(std::filesystem::path("games") /
-                                                       archived().front()));
+    const ReplayedGame replayed =
+        replay_pgn(read_text(std::filesystem::path("games") / archived().front()));
     EXPECT_EQ(replayed.position.fen(), final_fen);
     EXPECT_EQ(replayed.position.move_history(), history);
     EXPECT_EQ(replayed.result, "0-1");
@@ -174,14 +174,20 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, TakebackTest,
     ::testing::Values(
         TakebackCase{"WhiteAfterOneMovePair", chess::White, {"e4", "wait"}, ALLOWED},
-        TakebackCase{"WhiteBeforeAnyMove", chess::White, {},
+        TakebackCase{"WhiteBeforeAnyMove",
+                     chess::White,
+                     {},
                      "takeback clicked\ntakeback not allowed\nplayer: True\nturn: True\n"},
-        TakebackCase{"WhiteDuringThePause", chess::White, {"e4"},
+        TakebackCase{"WhiteDuringThePause",
+                     chess::White,
+                     {"e4"},
                      "takeback clicked\ntakeback not allowed\nplayer: True\nturn: False\n"},
-        TakebackCase{"BlackAfterTheFirstMove", chess::Black, {"wait"},
+        TakebackCase{"BlackAfterTheFirstMove",
+                     chess::Black,
+                     {"wait"},
                      "takeback clicked\ntakeback not allowed\nplayer: False\nturn: False\n"},
-        TakebackCase{"BlackAfterTheSecondMoveOfWhite", chess::Black, {"wait", "e5", "wait"},
-                     ALLOWED}),
+        TakebackCase{
+            "BlackAfterTheSecondMoveOfWhite", chess::Black, {"wait", "e5", "wait"}, ALLOWED}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The window's pixels in a rectangle, row by row.
@@ -260,9 +266,8 @@ INSTANTIATE_TEST_SUITE_P(
     Games, SoundTest,
     ::testing::Values(
         SoundCase{"Capture", {"e4", "d5", "exd5"}, MoveSound::capture},
-        SoundCase{"CastlingKingside",
-                  {"e4", "e5", "Nf3", "Nc6", "Bc4", "Bc5", "O-O"},
-                  MoveSound::castle},
+        SoundCase{
+            "CastlingKingside", {"e4", "e5", "Nf3", "Nc6", "Bc4", "Bc5", "O-O"}, MoveSound::castle},
         SoundCase{"CastlingQueenside",
                   {"d4", "d5", "Nc3", "Nc6", "Bf4", "Bf5", "Qd2", "Qd7", "e3", "O-O-O"},
                   MoveSound::castle},

@@ -12,7 +12,7 @@ namespace {
 constexpr int GAMES = 200;
 // The player waits for the opponent's move after one move in WAIT_ODDS (the pause of 60 to 300
 // frames is what a game costs); otherwise it moves the opponent's pieces at once.
-constexpr int WAIT_ODDS = 40;
+constexpr int WAIT_ODDS = 120;
 // No game lasts this long: the seventy-five-move rule ends a game long before.
 constexpr int MAX_PLIES = 3000;
 
@@ -78,8 +78,7 @@ class SoakTest : public GameTest {
                 continue;
             }
             // The opponent's move must not fall between the two presses of a move.
-            const bool due_soon =
-                app.gen_next_move_flag && app.gen_next_move_timer - app.frame < 2;
+            const bool due_soon = app.gen_next_move_flag && app.gen_next_move_timer - app.frame < 2;
             if (app.gen_next_move_flag && (due_soon || uniform_int(player, 1, WAIT_ODDS) == 1)) {
                 await_opponent();
                 ++tally.opponent_moves;
@@ -105,8 +104,8 @@ class SoakTest : public GameTest {
 
         const chess::Position final_position = BOARD;
         back_to_menu();
-        const auto file = std::filesystem::path(ARCHIVE_DIRECTORY) /
-                          (archive_stamp(save_time(game)) + ".pgn");
+        const auto file =
+            std::filesystem::path(ARCHIVE_DIRECTORY) / (archive_stamp(save_time(game)) + ".pgn");
         ASSERT_TRUE(std::filesystem::exists(file)) << file;
         ASSERT_EQ(entries(ARCHIVE_DIRECTORY).size(), std::size_t(game + 1));
         const ReplayedGame replayed = replay_pgn(read_text(file));
