@@ -166,9 +166,10 @@ inline Bitboard castling_targets(const Board& b) {
 }
 
 // Sends the legal moves of the side to move to `sink`, piece by piece in from-square order,
-// each piece's targets as one set. Uses check and pin masks, so no move is tried and undone.
+// each piece's targets as one set; only the pieces on `movers` are asked (one square when a
+// single move is tested). Uses check and pin masks, so no move is tried and undone.
 template <MoveSink Sink>
-void generate_legal(const Board& b, Sink& sink) {
+void generate_legal(const Board& b, Sink& sink, Bitboard movers = ~Bitboard{0}) {
     const Colour us = b.side, them = ~us;
     const Bitboard ours = b.by_colour[us], theirs = b.by_colour[them], occ = ours | theirs;
     const Square k = b.king_square(us);
@@ -190,7 +191,7 @@ void generate_legal(const Board& b, Sink& sink) {
     }
 
     const Bitboard occ_no_king = occ ^ square_bb(k);
-    for (Bitboard left = ours; left;) {
+    for (Bitboard left = ours & movers; left;) {
         const Square from = pop_lsb(left);
         const PieceType type = type_of_code(b.mailbox[from]);
         Bitboard targets;

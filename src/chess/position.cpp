@@ -34,20 +34,17 @@ struct AnySink {
     bool done() const { return found; }
 };
 
-// Looks for one move among the legal moves.
+// Looks for one move among the legal moves of the piece on its from-square.
 struct FindSink {
     const Move& move;
     bool found = false;
-    bool seen_from = false;
-    void add(Square from, Bitboard targets, bool promotes) {
-        if (from != move.from_square) return;
-        seen_from = true;
+    void add(Square, Bitboard targets, bool promotes) {
         const bool promotion_ok =
             promotes ? (move.promotion && *move.promotion >= Knight && *move.promotion <= Queen)
                      : !move.promotion;
         found = promotion_ok && (targets & square_bb(move.to_square));
     }
-    bool done() const { return seen_from; }
+    bool done() const { return true; }
 };
 
 int promotion_arg(const Move& m) { return m.promotion ? int(*m.promotion) : -1; }
@@ -184,7 +181,7 @@ bool Position::has_legal_move() const {
 bool Position::is_legal(const Move& m) const {
     if (m.from_square >= 64 || m.to_square >= 64) return false;
     FindSink sink{m};
-    generate_legal(board_, sink);
+    generate_legal(board_, sink, square_bb(m.from_square));
     return sink.found;
 }
 

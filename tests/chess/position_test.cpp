@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -70,6 +71,41 @@ TEST(PositionCrossCheck, QueriesAgreeAtEveryNode) {
     for (const auto& [fen, depth] : cases) {
         Position pos = Position::from_fen(fen);
         cross_check(pos, depth);
+    }
+}
+
+// Whether is_legal holds for exactly the listed moves: every from- and to-square, with no
+// promotion and with each promotion piece (the king and the pawn included, never legal).
+void is_legal_matches_list(const Position& pos) {
+    const MoveList moves = pos.legal_moves();
+    const std::optional<PieceType> promotions[] = {std::nullopt, Queen, Rook, Bishop,
+                                                   Knight,       King,  Pawn};
+    for (int from = 0; from < 64; ++from)
+        for (int to = 0; to < 64; ++to)
+            for (const auto& promotion : promotions) {
+                const Move m{Square(from), Square(to), promotion};
+                const bool listed = std::find(moves.begin(), moves.end(), m) != moves.end();
+                ASSERT_EQ(pos.is_legal(m), listed) << pos.fen() << " " << to_uci(m);
+            }
+}
+
+TEST(PositionMoves, IsLegalAcceptsExactlyTheListedMoves) {
+    const char* fens[] = {
+        "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+        "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
+        "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1",
+        "8/8/8/KPp4r/8/8/8/4k3 w - c6 0 1",      // en passant would uncover a rank check
+        "4k3/8/8/8/1b6/8/3P4/r3K2R w K - 0 1",   // a pinned pawn, castling through attack
+        "4k3/8/8/8/8/5n2/4q3/R3K2R w KQ - 0 1",  // double check
+    };
+    for (const char* fen : fens) {
+        Position pos = Position::from_fen(fen);
+        is_legal_matches_list(pos);
+        for (const Move& m : pos.legal_moves()) {
+            pos.push(m);
+            is_legal_matches_list(pos);
+            pos.pop();
+        }
     }
 }
 
