@@ -311,7 +311,10 @@ void fill_rounded_rect(SDL_Surface& target, const SDL_Rect& rect, int radius, Rg
     // Corner circles are centred r pixels in from the edges; work in half pixels so that
     // pixel centres are whole numbers.
     long top = 2L * rect.y + 2 * r, bottom = 2L * (rect.y + rect.h) - 2 * r;
-    for (int y = rect.y; y < rect.y + rect.h; ++y) {
+    // Only the rows inside the clip rectangle can change.
+    const int first = std::max(rect.y, target.clip_rect.y);
+    const int end = std::min(rect.y + rect.h, target.clip_rect.y + target.clip_rect.h);
+    for (int y = first; y < end; ++y) {
         long cy = 2L * y + 1;
         long dy = cy < top ? top - cy : cy > bottom ? cy - bottom : 0;
         int inset = 0;

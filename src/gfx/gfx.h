@@ -55,7 +55,8 @@ Surface load_image(const std::string& path);
 Font load_font(const std::string& path, int size);
 Sound load_sound(const std::string& path);
 
-// Sets every pixel of `target` (or of `rect` within it) to `colour`, without blending.
+// Sets every pixel of `target` (or of `rect` within it) to `colour`, without blending. Fills
+// and shapes change only pixels inside the target's clip rectangle.
 void fill(SDL_Surface& target, Rgba colour);
 void fill_rect(SDL_Surface& target, const SDL_Rect& rect, Rgba colour);
 // Sets every pixel to fully transparent.

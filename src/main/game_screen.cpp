@@ -26,8 +26,10 @@ void compose_board(Shell& s, bool flip) {
     s.pieces.blend_onto(*s.BOARD_UNIT, 0, 0);
 }
 
-// Steps 4 and 5: the background and the board's frame. The board itself is left out of the
-// fill: BOARD_UNIT, which is opaque, covers it later in the frame.
+// Steps 4 and 5: the background and the board's frame, band by band round the board. The
+// board itself is left out of both fills: BOARD_UNIT, which is opaque, covers it later in the
+// frame. The bands are disjoint, so filling each with its part of the frame at once draws the
+// same picture as the whole background followed by the whole frame.
 void draw_background(Shell& s) {
     const int board_end = BOARD_ORIGIN.x + BOARD_SIZE;
     for (const SDL_Rect& band :
@@ -35,9 +37,11 @@ void draw_background(Shell& s) {
           SDL_Rect{0, board_end, WINDOW_WIDTH, WINDOW_HEIGHT - board_end},
           SDL_Rect{0, BOARD_ORIGIN.y, BOARD_ORIGIN.x, BOARD_SIZE},
           SDL_Rect{board_end, BOARD_ORIGIN.y, WINDOW_WIDTH - board_end, BOARD_SIZE}}) {
+        SDL_SetClipRect(s.screen, &band);
         gfx::fill_rect(*s.screen, band, BACKGROUND);
+        gfx::fill_rounded_rect(*s.screen, BOARD_FRAME, 10, BLACK);
     }
-    gfx::fill_rounded_rect(*s.screen, BOARD_FRAME, 10, BLACK);
+    SDL_SetClipRect(s.screen, nullptr);
 }
 
 // Step 6: the light on the square under the pointer, if it is on the board.

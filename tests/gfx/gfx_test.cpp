@@ -340,6 +340,22 @@ TEST(GfxShape, RoundedRectsAreSymmetricWithCutCorners) {
     }
 }
 
+// A clip rectangle keeps a rounded rectangle to its part inside, the rest of the target as it was.
+TEST(GfxShape, RoundedRectStaysInsideTheClipRectangle) {
+    const Rgba grey{100, 100, 100, 255};
+    auto whole = gfx::make_layer(40, 30);
+    auto clipped = gfx::make_layer(40, 30);
+    gfx::fill_rounded_rect(*whole, {2, 2, 36, 26}, 10, grey);
+    const SDL_Rect band{0, 20, 40, 10};
+    SDL_SetClipRect(clipped.get(), &band);
+    gfx::fill_rounded_rect(*clipped, {2, 2, 36, 26}, 10, grey);
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 40; ++x) {
+            const Rgba want = y >= 20 ? gfx::get_pixel(*whole, x, y) : Rgba{0, 0, 0, 0};
+            ASSERT_EQ(gfx::get_pixel(*clipped, x, y), want) << x << ", " << y;
+        }
+}
+
 TEST(GfxShape, RoundedRectOnTheWindowFormat) {
     auto window = make_surface(40, 30, SDL_PIXELFORMAT_RGB888, {218, 177, 99, 255});
     gfx::fill_rounded_rect(*window, {5, 5, 30, 20}, 10, {255, 255, 255, 255});
