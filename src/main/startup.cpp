@@ -168,7 +168,9 @@ Shell::~Shell() {
     if (seams.clock == own_clock.get()) seams.clock = nullptr;
     if (seams.random == own_random.get()) seams.random = nullptr;
     if (seams.sounds == own_sounds.get()) seams.sounds = nullptr;
-    if (own_local_time) seams.local_time = nullptr;
+    // A test may have put its own wall clock in place since start-up; that one stays.
+    const auto* clock = seams.local_time.target<std::tm (*)()>();
+    if (own_local_time && clock && *clock == &local_time_now) seams.local_time = nullptr;
     if (current_shell == this) current_shell = nullptr;
 }
 

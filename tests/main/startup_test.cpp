@@ -28,6 +28,20 @@ TEST_F(StartupTest, OpensTheTitledWindowOnTheMenu) {
     EXPECT_EQ(BOARD.fen(), chess::Position().fen());
 }
 
+// The shell gives back only the seams it filled: one a test put in place after start-up stays.
+TEST_F(StartupTest, KeepsTheSeamsATestSetAfterStartUp) {
+    program.reset();
+    seams.MOUSE = nullptr;
+    seams.local_time = nullptr;
+    program = start_up();
+    ASSERT_TRUE(seams.MOUSE && seams.local_time) << "start-up fills the empty seams";
+    seams.MOUSE = &mouse;
+    seams.local_time = [] { return std::tm{}; };
+    program.reset();
+    EXPECT_EQ(seams.MOUSE, &mouse);
+    EXPECT_TRUE(seams.local_time) << "the test's wall clock";
+}
+
 // The files of the build tree's assets, relative to it.
 std::vector<fs::path> asset_files() {
     std::vector<fs::path> files;
