@@ -336,10 +336,9 @@ int free_movers(const PieceSets& sets, Colour side, Bitboard first) {
     return std::min(free, 5);
 }
 
-// Whether `reply`, a move of `replier`, is castling or an en-passant capture: the replies
-// that empty two squares.
-bool empties_two_squares(const Move& reply, const PieceSets& sets, Colour replier) {
-    PieceType type = sets.type_at(replier, reply.from_square);
+// Whether `reply`, a move of a piece of `type`, is castling or an en-passant capture: the
+// replies that empty two squares.
+bool empties_two_squares(const Move& reply, PieceType type, const PieceSets& sets) {
     int files = chess::file_of(reply.to_square) - chess::file_of(reply.from_square);
     if (type == chess::King) return files == 2 || files == -2;
     return type == chess::Pawn && files != 0 &&
@@ -366,10 +365,9 @@ class CheckSquares {
         Bitboard from = chess::square_bb(reply.from_square), to = chess::square_bb(reply.to_square);
         if (from & first_) return true;
         PieceType type = sets_.type_at(checker_, reply.from_square);
-        int files = chess::file_of(reply.to_square) - chess::file_of(reply.from_square);
-        if (type == chess::King) return files == 2 || files == -2;  // castling: the rook may check
-        if (type == chess::Pawn && files != 0 && !(to & sets_.occupied)) return true;  // en passant
-        return (to & direct_[type]) != 0;
+        // Castling's rook may check, and en passant may uncover a line.
+        if (empties_two_squares(reply, type, sets_)) return true;
+        return (to & direct_[type]) != 0;  // none for the king
     }
 
   private:
@@ -473,7 +471,9 @@ class MoveJudge {
                 return {true, !has_move_after(reply), false};
             }
             bool may_stalemate =
-                free < 4 || (free == 4 && empties_two_squares(reply, sets, replier));
+                free < 4 ||
+                (free == 4 &&
+                 empties_two_squares(reply, sets.type_at(replier, reply.from_square), sets));
             if (may_stalemate && !has_move_after(reply)) return {false, false, true};
         }
         return {};
