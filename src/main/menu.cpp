@@ -22,29 +22,28 @@ std::int64_t next_move_due() {
     return app.frame + uniform_int(*seams.random, MIN_PAUSE, MAX_PAUSE);
 }
 
-// Starts a game as White.
-void game_as_white(const std::any&) {
-    app.PLAYER = chess::White;
-    app.gen_next_move_flag = false;
-    app.gen_next_move_timer = 0;
-    app.FLIP_BOARD = false;
+namespace {
+
+// Starts a game with the human playing `colour`, their side at the bottom; when that is Black,
+// the opponent's opening move is pending.
+void start_game(chess::Colour colour) {
+    app.PLAYER = colour;
+    app.FLIP_BOARD = colour == chess::Black;
     app.SCREEN_MODE = GAME_MODE;
+    app.gen_next_move_flag = colour == chess::Black;
+    app.gen_next_move_timer = app.gen_next_move_flag ? next_move_due() : 0;
     app.clicking = false;
     app.clicked = false;
     clear_selection();
 }
 
+}  // namespace
+
+// Starts a game as White.
+void game_as_white(const std::any&) { start_game(chess::White); }
+
 // Starts a game as Black; the opponent opens after its pause.
-void game_as_black(const std::any&) {
-    app.PLAYER = chess::Black;
-    app.FLIP_BOARD = true;
-    app.SCREEN_MODE = GAME_MODE;
-    app.gen_next_move_flag = true;
-    app.gen_next_move_timer = next_move_due();
-    app.clicking = false;
-    app.clicked = false;
-    clear_selection();
-}
+void game_as_black(const std::any&) { start_game(chess::Black); }
 
 // One menu pass after the events.
 void menu_pass() {
