@@ -216,10 +216,13 @@ Clip clip_to(int w, int h, const SDL_Surface& target, int x, int y) {
     return c;
 }
 
-// Blends a source in our layer format onto the target.
-void blend_layer(const SDL_Surface& source, SDL_Surface& target, int x, int y) {
-    Clip c = clip_to(source.w, source.h, target, x, y);
+// Blends `part` of a source in our layer format onto the target; the part lies in the source.
+void blend_layer(const SDL_Surface& source, const SDL_Rect& part, SDL_Surface& target, int x,
+                 int y) {
+    Clip c = clip_to(part.w, part.h, target, x, y);
     if (c.w <= 0 || c.h <= 0) return;
+    c.sx += part.x;
+    c.sy += part.y;
     PixelLock source_lock(source), target_lock(target);
     if (is_xrgb_layout(*target.format)) {
         bool opaque = target.format->Amask == 0;
@@ -371,10 +374,19 @@ Surface scale_nearest(const SDL_Surface& source, int width, int height) {
 }
 
 void blend(const SDL_Surface& source, SDL_Surface& target, int x, int y) {
+    blend(source, SDL_Rect{0, 0, source.w, source.h}, target, x, y);
+}
+
+void blend(const SDL_Surface& source, const SDL_Rect& part, SDL_Surface& target, int x, int y) {
+    const SDL_Rect whole{0, 0, source.w, source.h};
+    SDL_Rect inside;
+    if (!SDL_IntersectRect(&part, &whole, &inside)) return;
+    x += inside.x - part.x;
+    y += inside.y - part.y;
     if (is_layer_format(*source.format))
-        blend_layer(source, target, x, y);
+        blend_layer(source, inside, target, x, y);
     else
-        blend_layer(*to_layer(source), target, x, y);
+        blend_layer(*to_layer(source), inside, target, x, y);
 }
 
 Surface render_text(TTF_Font& font, std::string_view text, Rgb colour) {

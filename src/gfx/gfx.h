@@ -77,6 +77,8 @@ Surface scale_nearest(const SDL_Surface& source, int width, int height);
 // straight-alpha source-over: out_a = a + b(1 - a), out_rgb = (src * a + dst * b(1 - a)) / out_a.
 // A target without an alpha channel (the window) counts as opaque.
 void blend(const SDL_Surface& source, SDL_Surface& target, int x, int y);
+// Draws only `part` of `source` (clipped to it), the part's top-left corner at (x, y).
+void blend(const SDL_Surface& source, const SDL_Rect& part, SDL_Surface& target, int x, int y);
 
 // `text` rendered antialiased in `colour` on a transparent background (an empty text gives a
 // layer of no width).

@@ -49,15 +49,9 @@ void TrackedLayer::mark(const SDL_Rect& rect) {
     drawn_.push_back(r);
 }
 
-// Blends each drawn place onto the target through a view of the layer's pixels.
+// Blends each drawn place onto the target.
 void TrackedLayer::blend_onto(SDL_Surface& target, int x, int y) const {
-    for (const SDL_Rect& r : drawn_) {
-        auto* first = static_cast<Uint8*>(layer_->pixels) + r.y * layer_->pitch + r.x * 4;
-        gfx::Surface view(SDL_CreateRGBSurfaceWithFormatFrom(first, r.w, r.h, 32, layer_->pitch,
-                                                             layer_->format->format));
-        if (!view) throw gfx::Error(std::string("cannot view a layer: ") + SDL_GetError());
-        gfx::blend(*view, target, x + r.x, y + r.y);
-    }
+    for (const SDL_Rect& r : drawn_) gfx::blend(*layer_, r, target, x + r.x, y + r.y);
 }
 
 }  // namespace brackwell

@@ -216,6 +216,38 @@ TEST(GfxBlend, ClipsAtEveryEdge) {
     }
 }
 
+struct PartCase {
+    SDL_Rect part;
+    int x, y;
+};
+
+// A part of the source lands where the same pixels land when the whole source is drawn, the
+// part clipped to the source and the placement to the target.
+TEST(GfxBlend, PartsDrawOnlyTheirOwnPixels) {
+    auto source = gfx::make_layer(4, 4);
+    for (int j = 0; j < 4; ++j)
+        for (int i = 0; i < 4; ++i)
+            gfx::set_pixel(*source, i, j, {static_cast<std::uint8_t>(10 * i + j), 1, 0, 255});
+    const PartCase cases[] = {{{1, 1, 2, 2}, 2, 1}, {{0, 2, 4, 2}, 0, 3}, {{-2, -1, 4, 3}, -1, 0},
+                              {{3, 0, 5, 4}, 4, 1}, {{1, 0, 3, 4}, -2, 2}, {{4, 4, 2, 2}, 0, 0}};
+    for (const auto& c : cases) {
+        auto target = gfx::make_layer(6, 5);
+        gfx::blend(*source, c.part, *target, c.x, c.y);
+        for (int y = 0; y < 5; ++y)
+            for (int x = 0; x < 6; ++x) {
+                const int i = x - c.x + c.part.x, j = y - c.y + c.part.y;
+                const SDL_Point p{i, j};
+                const bool covered = SDL_PointInRect(&p, &c.part) && i >= 0 && i < 4 && j >= 0 &&
+                                     j < 4;
+                const Rgba want = covered ? Rgba{static_cast<std::uint8_t>(10 * i + j), 1, 0, 255}
+                                          : Rgba{0, 0, 0, 0};
+                ASSERT_EQ(gfx::get_pixel(*target, x, y), want)
+                    << "part at (" << c.part.x << ", " << c.part.y << ") placed at (" << c.x
+                    << ", " << c.y << "), pixel (" << x << ", " << y << ")";
+            }
+    }
+}
+
 TEST(GfxBlend, EmptySourceChangesNothing) {
     auto target = layer_of(3, 3, {1, 2, 3, 4});
     gfx::blend(*gfx::make_layer(0, 50), *target, 0, 0);
