@@ -33,7 +33,10 @@ TEST_F(StartupTest, KeepsTheSeamsATestSetAfterStartUp) {
     program.reset();
     seams.MOUSE = nullptr;
     seams.local_time = nullptr;
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");  // SDL_Quit cleared it
     program = start_up();
+    SDL_PumpEvents();
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);  // the window's own start-up events
     ASSERT_TRUE(seams.MOUSE && seams.local_time) << "start-up fills the empty seams";
     seams.MOUSE = &mouse;
     seams.local_time = [] { return std::tm{}; };
