@@ -13,33 +13,11 @@
 #include <vector>
 
 #include "components/game/engine.h"
+#include "game_test_util.h"
 
 namespace {
 
 using brackwell::rank_moves;
-
-// The positions of one random game from the start, until it ends or after `max_plies` moves.
-// A quarter of the moves take the mover's last move back where that is legal, so placements
-// repeat as they do in real games.
-std::vector<chess::Position> random_game(std::uint32_t seed, int max_plies) {
-    std::mt19937 random(seed);
-    std::vector<chess::Position> positions;
-    chess::Position pos;
-    for (int ply = 0; ply < max_plies && !pos.is_game_over(); ++ply) {
-        chess::MoveList moves = pos.legal_moves();
-        chess::Move move =
-            moves[std::uniform_int_distribution<std::size_t>(0, moves.size() - 1)(random)];
-        const auto& history = pos.move_history();
-        if (history.size() >= 2 && random() % 4 == 0) {
-            const chess::Move& own = history[history.size() - 2];
-            chess::Move back{own.to_square, own.from_square, std::nullopt};
-            if (pos.is_legal(back)) move = back;
-        }
-        pos.push(move);
-        positions.push_back(pos);
-    }
-    return positions;
-}
 
 enum Phase { Opening, Middlegame, Endgame, Long, All };
 
@@ -70,7 +48,9 @@ const std::vector<chess::Position>& suite() {
     static const std::vector<chess::Position> positions = [] {
         std::vector<chess::Position> out;
         for (std::uint32_t seed = 1; seed <= 120; ++seed) {
-            std::vector<chess::Position> game = random_game(seed, 400);
+            // The positions after each move; the starting position itself is left out.
+            std::vector<chess::Position> game = brackwell::testing_util::random_game(seed, 400);
+            game.erase(game.begin());
             for (std::size_t i = seed % 5; i < game.size(); i += 5) out.push_back(game[i]);
         }
         return out;
