@@ -291,8 +291,7 @@ void fill(SDL_Surface& target, Rgba colour) {
 void fill_rect(SDL_Surface& target, const SDL_Rect& rect, Rgba colour) {
     SDL_Rect clipped;
     if (!SDL_IntersectRect(&rect, &target.clip_rect, &clipped)) return;
-    const std::uint32_t value =
-        SDL_MapRGBA(target.format, colour.r, colour.g, colour.b, colour.a);
+    const std::uint32_t value = SDL_MapRGBA(target.format, colour.r, colour.g, colour.b, colour.a);
     if (target.format->BytesPerPixel != 4) {
         SDL_FillRect(&target, &clipped, value);
         return;
@@ -371,6 +370,38 @@ Surface scale_nearest(const SDL_Surface& source, int width, int height) {
         for (int x = 0; x < width; ++x) dst[x] = src[column[static_cast<std::size_t>(x)]];
     }
     return scaled;
+}
+
+void copy_scaled(const SDL_Surface& source, SDL_Surface& target, const SDL_Rect& to) {
+    if (to.w <= 0 || to.h <= 0 || source.w == 0 || source.h == 0) return;
+    if (source.format->format != target.format->format || source.format->BytesPerPixel != 4) {
+        SDL_Rect scaled = to;  // SDL's own nearest scaling converts between formats
+        SDL_BlitScaled(const_cast<SDL_Surface*>(&source), nullptr, &target, &scaled);
+        return;
+    }
+    SDL_Rect clipped;
+    const SDL_Rect whole{0, 0, target.w, target.h};
+    if (!SDL_IntersectRect(&to, &whole, &clipped)) return;
+    // Which source column each target column takes; whole factors repeat each pixel exactly.
+    std::vector<int> column(static_cast<std::size_t>(clipped.w));
+    for (int x = 0; x < clipped.w; ++x)
+        column[static_cast<std::size_t>(x)] =
+            static_cast<int>(static_cast<long>(clipped.x + x - to.x) * source.w / to.w);
+    PixelLock source_lock(source);
+    PixelLock target_lock(target);
+    int last_row = -1;
+    for (int y = clipped.y; y < clipped.y + clipped.h; ++y) {
+        const int row = static_cast<int>(static_cast<long>(y - to.y) * source.h / to.h);
+        std::uint32_t* dst = row32(target, y) + clipped.x;
+        if (row == last_row) {  // the same source row as the line above: copy that line
+            std::memcpy(dst, row32(target, y - 1) + clipped.x,
+                        static_cast<std::size_t>(clipped.w) * 4);
+            continue;
+        }
+        const std::uint32_t* src = row32(source, row);
+        for (int x = 0; x < clipped.w; ++x) dst[x] = src[column[static_cast<std::size_t>(x)]];
+        last_row = row;
+    }
 }
 
 void blend(const SDL_Surface& source, SDL_Surface& target, int x, int y) {

@@ -73,6 +73,10 @@ Rgba get_pixel(const SDL_Surface& surface, int x, int y);
 // A copy of `source` scaled to width x height, each target pixel taking one source pixel.
 Surface scale_nearest(const SDL_Surface& source, int width, int height);
 
+// Copies `source` into the rectangle `to` of `target` (clipped to the target), scaled without
+// smoothing: each target pixel takes the source pixel its centre falls on. Nothing is blended.
+void copy_scaled(const SDL_Surface& source, SDL_Surface& target, const SDL_Rect& to);
+
 // Draws `source` onto `target` with its top-left corner at (x, y), clipped to the target, by
 // straight-alpha source-over: out_a = a + b(1 - a), out_rgb = (src * a + dst * b(1 - a)) / out_a.
 // A target without an alpha channel (the window) counts as opaque.

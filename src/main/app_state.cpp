@@ -18,4 +18,11 @@ void clear_selection() {
     app.piece_moves.clear();
 }
 
+// Clears every input flag of the press.
+void end_press() {
+    app.clicking = false;
+    app.clicked = false;
+    app.press_point.reset();
+}
+
 }  // namespace brackwell

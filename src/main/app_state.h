@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "chess/position.h"
+#include "components/mouse.h"
 
 namespace brackwell {
 
@@ -38,6 +39,10 @@ struct AppState {
     bool clicking = false;
     // A left-button press that no game frame has consumed yet.
     bool clicked = false;
+    // Where the newest left press began, in picture pixels, until the buttons of one pass have
+    // seen it: a press fires the button it began on once, even when its release came before
+    // the pass (a tap); a press that began elsewhere fires nothing.
+    std::optional<Point> press_point;
     // The frame loop goes on.
     bool running = true;
 };
@@ -50,5 +55,9 @@ void reset_app_state();
 
 // Drops the selection: no square, no moves.
 void clear_selection();
+
+// The press has done its work: the held flag, the unconsumed press and the press waiting for
+// the buttons are all cleared, so the next action needs a new press.
+void end_press();
 
 }  // namespace brackwell

@@ -40,8 +40,7 @@ void takeback(const std::any&) {
                   << "turn: " << colour_text(BOARD.side_to_move()) << '\n';
     }
     std::cout.flush();
-    app.clicking = false;
-    app.clicked = false;
+    end_press();
 }
 
 // Back to the menu; an ended game is archived before BOARD is reset.
@@ -50,8 +49,7 @@ void go_menu(const std::any&) {
     if (BOARD.is_game_over()) save_PGN(BOARD);
     BOARD.reset();
     app.game_over = false;
-    app.clicking = false;
-    app.clicked = false;
+    end_press();
     // A move still pending belongs to the game just left; it must not be played on the new one.
     app.gen_next_move_flag = false;
     clear_selection();

@@ -6,6 +6,7 @@
 #include "main/app_state.h"
 #include "main/shell.h"
 #include "main/turn_flow.h"
+#include "main/view.h"
 
 namespace brackwell {
 
@@ -109,7 +110,7 @@ void game_screen() {
     Shell& s = shell();
     const bool flip = app.FLIP_BOARD;
     // The pointer is read once: the light and the name of one frame are of the same square.
-    const auto hover = get_mouse_square(*seams.MOUSE, BOARD_ORIGIN, flip);
+    const auto hover = get_mouse_square(POINTER, BOARD_ORIGIN, flip);
     compose_board(s, flip);
     draw_background(s);
     compose_hover_light(s, hover, flip);
@@ -119,13 +120,19 @@ void game_screen() {
     gfx::blend(*s.BOARD_UNIT, *s.screen, BOARD_ORIGIN.x, BOARD_ORIGIN.y);
     s.screenui.blend_onto(*s.screen, 0, 0);
     s.TAKEBACK_BUTTON->render();
-    s.TAKEBACK_BUTTON->tick(seams.MOUSE->position(), app.clicking);
+    tick_button(*s.TAKEBACK_BUTTON);
     s.MENU_BUTTON->render();
-    s.MENU_BUTTON->tick(seams.MOUSE->position(), app.clicking);
+    tick_button(*s.MENU_BUTTON);
     // Nobody is thinking once the game has ended, even if the player's ending move left a
     // reply pending.
     if (app.gen_next_move_flag && !app.game_over) draw_box(*s.screen, *s.thinking_text, 650, 200);
     if (app.game_over) draw_result_box(s);
+}
+
+// The two game buttons ticked without drawing anything.
+void tick_game_buttons() {
+    tick_button(*shell().TAKEBACK_BUTTON);
+    tick_button(*shell().MENU_BUTTON);
 }
 
 }  // namespace brackwell

@@ -10,9 +10,11 @@
 #include "main/app_state.h"
 #include "main/game_screen.h"
 #include "main/menu.h"
+#include "main/picture.h"
 #include "main/shell.h"
 #include "main/startup.h"
 #include "main/turn_flow.h"
+#include "main/view.h"
 
 namespace brackwell {
 
@@ -32,11 +34,20 @@ void handle_event(const SDL_Event& event) {
             if (event.key.keysym.sym == SDLK_b) {
                 app.FLIP_BOARD = !app.FLIP_BOARD;
                 std::cout << (app.FLIP_BOARD ? "True" : "False") << std::endl;
+            } else if (event.key.keysym.sym == SDLK_F11) {
+                toggle_fullscreen();
             }
+            break;
+        case SDL_WINDOWEVENT:
+            // Resized, uncovered, restored: whatever happened, the window is shown anew.
+            window_changed();
             break;
         case SDL_MOUSEBUTTONDOWN:
             if (event.button.button != SDL_BUTTON_LEFT) break;
-            if (!app.clicking) app.clicked = true;
+            if (!app.clicking) {
+                app.clicked = true;
+                app.press_point = window_to_picture({event.button.x, event.button.y});
+            }
             app.clicking = true;
             break;
         case SDL_MOUSEBUTTONUP:
@@ -70,16 +81,25 @@ void handle_events() {
     }
 }
 
-// One game frame after the events.
+// One game frame after the events; a frame whose picture would not change draws nothing.
 void game_pass() {
     turn_flow();
-    game_screen();
+    const bool draw = must_draw(GAME_MODE);
+    if (draw) {
+        game_screen();
+    } else {
+        tick_game_buttons();
+    }
     ++app.frame;
-    present_window();
+    if (draw) {
+        present_window();
+    } else {
+        refresh_window();
+    }
     seams.clock->wait_frame();
 }
 
-// One pass of the loop.
+// One pass of the loop. A press that the buttons of this pass have seen is spent.
 void run_pass() {
     handle_events();
     if (app.SCREEN_MODE == MENU_MODE) {
@@ -88,6 +108,7 @@ void run_pass() {
     } else {
         game_pass();
     }
+    app.press_point.reset();
 }
 
 // Runs passes while running is true.

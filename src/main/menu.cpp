@@ -4,7 +4,9 @@
 
 #include "components/shared.h"
 #include "main/app_state.h"
+#include "main/picture.h"
 #include "main/shell.h"
+#include "main/view.h"
 
 namespace brackwell {
 
@@ -32,8 +34,7 @@ void start_game(chess::Colour colour) {
     app.SCREEN_MODE = GAME_MODE;
     app.gen_next_move_flag = colour == chess::Black;
     app.gen_next_move_timer = app.gen_next_move_flag ? next_move_due() : 0;
-    app.clicking = false;
-    app.clicked = false;
+    end_press();
     clear_selection();
 }
 
@@ -45,17 +46,20 @@ void game_as_white(const std::any&) { start_game(chess::White); }
 // Starts a game as Black; the opponent opens after its pause.
 void game_as_black(const std::any&) { start_game(chess::Black); }
 
-// One menu pass after the events.
+// One menu pass after the events. Both buttons are ticked before anything is drawn, so that
+// the pass knows whether its picture differs from the last one; the first button's action
+// ends the press before the second is ticked, so one press still starts one game.
 void menu_pass() {
     Shell& s = shell();
+    tick_button(*s.WHITE_BUTTON);
+    tick_button(*s.BLACK_BUTTON);
+    if (!must_draw(MENU_MODE)) return refresh_window();
     SDL_Surface& screen = *s.screen;
     gfx::fill(screen, BACKGROUND);
     blend_centred(*s.icon_64, screen, 400, 100);
     blend_centred(*s.title_image, screen, 400, 200);
     blend_centred(*s.menu_version_text, screen, 400, 300);
-    s.WHITE_BUTTON->tick(seams.MOUSE->position(), app.clicking);
     s.WHITE_BUTTON->render();
-    s.BLACK_BUTTON->tick(seams.MOUSE->position(), app.clicking);
     s.BLACK_BUTTON->render();
     present_window();
 }

@@ -1,5 +1,6 @@
 // The places where the game meets the outside world and a test can stand in for it: the
-// pointer, the frame clock, the random source, the sound player and the wall clock.
+// pointer (in window pixels; the shell maps it into the picture, see view.h), the frame clock,
+// the random source, the sound player and the wall clock.
 //
 // `seams` holds the ones in use. Start-up fills every member left empty with the real one
 // (SdlMouse, SdlFrameClock, a Random seeded from std::random_device, MixerSoundPlayer over the
@@ -78,6 +79,12 @@ class MixerSoundPlayer final : public SoundPlayer {
 
   private:
     std::array<Mix_Chunk*, MOVE_SOUND_COUNT> chunks_;
+};
+
+// The player of a machine without a sound device: it plays nothing.
+class SilentSoundPlayer final : public SoundPlayer {
+  public:
+    void play(MoveSound) override {}
 };
 
 // A player for tests: it records every sound started, in order, and plays nothing.

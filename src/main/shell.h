@@ -10,6 +10,7 @@
 
 #include "components/button.h"
 #include "gfx/gfx.h"
+#include "main/picture.h"
 #include "main/seams.h"
 #include "main/tracked_layer.h"
 
@@ -35,6 +36,7 @@ struct Platform {
     bool sdl = false;
     bool image = false;
     bool audio = false;
+    bool silent = false;  // no sound device: sounds are loaded, never played
     bool mixer = false;
     bool fonts = false;
 };
@@ -58,7 +60,14 @@ struct Shell {
     gfx::Sound check_sound, move_opponent_sound, move_self_sound, capture_sound, castle_sound;
     gfx::Surface title_image;  // scaled 4 times
     std::unique_ptr<SDL_Window, WindowDeleter> window;
-    SDL_Surface* screen = nullptr;  // the window's surface, owned by the window
+    // The picture, 800 x 600, on which everything is drawn; presenting shows it on the window,
+    // scaled to the window's size.
+    gfx::Surface canvas;
+    SDL_Surface* screen = nullptr;  // the canvas
+    // The window shows no picture or an old one: it must be presented again.
+    bool window_stale = true;
+    // What the picture last drawn on the canvas was made of; none before the first.
+    std::optional<PictureInputs> drawn;
     gfx::Font font;
 
     // The named layers live in LAYERS; these point at them. BOARD_UNIT is held here.
@@ -82,14 +91,14 @@ struct Shell {
     std::unique_ptr<SdlMouse> own_mouse;
     std::unique_ptr<SdlFrameClock> own_clock;
     std::unique_ptr<Random> own_random;
-    std::unique_ptr<MixerSoundPlayer> own_sounds;
+    std::unique_ptr<SoundPlayer> own_sounds;
     bool own_local_time = false;
 };
 
 // The shell of the running program; start-up must have made it.
 Shell& shell();
 
-// Shows the picture drawn on the window's surface.
-void present_window();
+// Whether start-up has made a shell that is still there.
+bool has_shell();
 
 }  // namespace brackwell

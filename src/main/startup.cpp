@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <iostream>
 #include <random>
 
 #include "components/media.h"
@@ -14,6 +15,7 @@
 #include "main/app_state.h"
 #include "main/controls.h"
 #include "main/menu.h"
+#include "main/view.h"
 
 namespace brackwell {
 
@@ -66,14 +68,27 @@ void check_font_readable() {
     throw gfx::Error("cannot load font " + path + ": " + std::strerror(reason));
 }
 
-// Step 6: the window, 800 x 600, with its icon.
+// Step 6: the window with its icon, as large as whole multiples of the picture allow on the
+// display (800 x 600 on a 1080p screen, 1600 x 1200 on a 4K one), resizable; and the canvas,
+// on which every picture is drawn at 800 x 600 before it is shown scaled.
 void open_window(Shell& s) {
-    s.window.reset(SDL_CreateWindow("brackwell", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
-                                    WINDOW_WIDTH, WINDOW_HEIGHT, SDL_WINDOW_SHOWN));
+    // Without a GPU, SDL's OpenGL window path renders in software at many times the cost of
+    // the window system's shared memory; the picture is composed in software anyway. A user's
+    // SDL_FRAMEBUFFER_ACCELERATION in the environment still wins.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    SDL_Rect usable{0, 0, WINDOW_WIDTH, WINDOW_HEIGHT};
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = {0, 0, WINDOW_WIDTH, WINDOW_HEIGHT};
+    const int scale = start_scale(usable);
+    s.window.reset(SDL_CreateWindow("brackwell", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                    WINDOW_WIDTH * scale, WINDOW_HEIGHT * scale,
+                                    SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE));
     if (!s.window) throw gfx::Error(std::string("cannot open the window: ") + SDL_GetError());
     SDL_SetWindowIcon(s.window.get(), s.icon_32.get());
-    s.screen = SDL_GetWindowSurface(s.window.get());
-    if (!s.screen) throw gfx::Error(std::string("cannot draw on the window: ") + SDL_GetError());
+    SDL_SetWindowMinimumSize(s.window.get(), WINDOW_WIDTH / 4, WINDOW_HEIGHT / 4);
+    s.canvas.reset(
+        SDL_CreateRGBSurfaceWithFormat(0, WINDOW_WIDTH, WINDOW_HEIGHT, 32, SDL_PIXELFORMAT_RGB888));
+    if (!s.canvas) throw gfx::Error(std::string("cannot draw on the window: ") + SDL_GetError());
+    s.screen = s.canvas.get();
 }
 
 // Step 7, and the other seams a test has not set: the real ones.
@@ -84,7 +99,9 @@ void take_seams(Shell& s) {
         s.own_random = std::make_unique<Random>(std::random_device{}());
         seams.random = s.own_random.get();
     }
-    if (!seams.sounds) {
+    if (!seams.sounds && s.platform.silent) {
+        seams.sounds = (s.own_sounds = std::make_unique<SilentSoundPlayer>()).get();
+    } else if (!seams.sounds) {
         s.own_sounds = std::make_unique<MixerSoundPlayer>(std::array<Mix_Chunk*, MOVE_SOUND_COUNT>{
             s.check_sound.get(), s.move_opponent_sound.get(), s.move_self_sound.get(),
             s.capture_sound.get(), s.castle_sound.get()});
@@ -133,6 +150,15 @@ void render_fixed_texts(Shell& s) {
     s.thinking_text = gfx::render_text(*s.font, "thinking...", WHITE_TEXT);
 }
 
+// Starts SDL's sound and opens the device; the reason why not, or an empty text.
+std::string open_audio() {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return SDL_GetError();
+    if (Mix_OpenAudio(MIX_DEFAULT_FREQUENCY, MIX_DEFAULT_FORMAT, 2, 1024) == 0) return {};
+    std::string reason = Mix_GetError();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return reason;
+}
+
 }  // namespace
 
 Platform::~Platform() {
@@ -145,14 +171,21 @@ Platform::~Platform() {
 
 // Starts every service; each one started is shut down again by the destructor.
 void Platform::start() {
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_AUDIO | SDL_INIT_TIMER | SDL_INIT_EVENTS) != 0) {
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_EVENTS) != 0) {
         throw gfx::Error(std::string("cannot start SDL: ") + SDL_GetError());
     }
     sdl = true;
     image = (IMG_Init(IMG_INIT_PNG) & IMG_INIT_PNG) != 0;
     mixer = Mix_Init(MIX_INIT_MP3) != 0;  // a missing decoder shows when a sound is loaded
-    if (Mix_OpenAudio(MIX_DEFAULT_FREQUENCY, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
-        throw gfx::Error(std::string("cannot open the sound device: ") + Mix_GetError());
+    if (const std::string reason = open_audio(); !reason.empty()) {
+        // A machine without a sound device still gets its game, silent. The sounds are still
+        // loaded and checked, through SDL's dummy device, so a broken file shows at once.
+        std::cerr << "brackwell: no sound: " << reason << std::endl;
+        SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
+        if (const std::string dummy = open_audio(); !dummy.empty()) {
+            throw gfx::Error("cannot load sounds without a sound device: " + dummy);
+        }
+        silent = true;
     }
     audio = true;
     if (TTF_Init() != 0) throw gfx::Error(std::string("cannot start SDL_ttf: ") + TTF_GetError());
@@ -177,8 +210,7 @@ Shell::~Shell() {
 // The shell of the running program.
 Shell& shell() { return *current_shell; }
 
-// Shows the picture drawn on the window's surface.
-void present_window() { SDL_UpdateWindowSurface(shell().window.get()); }
+bool has_shell() { return current_shell != nullptr; }
 
 // Start-up, steps 1 to 12, in their order.
 std::unique_ptr<Shell> start_up() {

@@ -7,6 +7,7 @@
 #include "main/menu.h"
 #include "main/shell.h"
 #include "main/sounds.h"
+#include "main/view.h"
 
 namespace brackwell {
 
@@ -16,9 +17,8 @@ namespace {
 void find_result() {
     app.game_over = get_game_result(BOARD).over;
     if (!app.game_over) return;
-    shell().MENU_BUTTON->tick(seams.MOUSE->position(), app.clicking);
-    app.clicked = false;
-    app.clicking = false;
+    tick_button(*shell().MENU_BUTTON);
+    end_press();
 }
 
 // Plays `move` on BOARD with its sound.
@@ -63,7 +63,7 @@ bool play_selected_move(chess::Square square) {
 // Step 3: the newest press, on the square under the pointer now.
 void handle_press() {
     if (!app.clicked || app.game_over) return;
-    const auto square = get_mouse_square(*seams.MOUSE, BOARD_ORIGIN, app.FLIP_BOARD);
+    const auto square = get_mouse_square(POINTER, BOARD_ORIGIN, app.FLIP_BOARD);
     if (!square) {
         clear_selection();
     } else if (app.sel_square && !app.piece_moves.empty()) {

@@ -73,13 +73,16 @@ TEST_F(MenuTest, APressOutsideBothButtonsStartsNothing) {
     EXPECT_TRUE(app.clicking);
 }
 
-TEST_F(MenuTest, HoldingTheButtonAndDraggingOntoAStartButtonStartsTheGame) {
+// Only a press that begins on a button fires it: one dragged there from elsewhere lights the
+// button up and starts nothing.
+TEST_F(MenuTest, APressDraggedOntoAStartButtonLightsItButStartsNothing) {
     hold({100, 100});
     run_pass();
     mouse.point = BLACK_BUTTON_AT;
-    run_pass();
-    EXPECT_EQ(app.SCREEN_MODE, "game");
-    EXPECT_EQ(app.PLAYER, chess::Black);
+    passes(2);
+    EXPECT_EQ(app.SCREEN_MODE, "menu");
+    EXPECT_FALSE(app.PLAYER);
+    EXPECT_EQ(pixel(220, 460), (gfx::Rgba{255, 255, 255, 255})) << "lit";
 }
 
 TEST_F(MenuTest, OtherButtonsAndKeysDoNothing) {

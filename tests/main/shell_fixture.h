@@ -28,15 +28,17 @@
 
 namespace brackwell::testing {
 
-// Everything written to std::cout while it lives.
+// Everything written to `stream` (std::cout unless named) while it lives.
 class CapturedOutput {
   public:
-    CapturedOutput() : old_(std::cout.rdbuf(text_.rdbuf())) {}
-    ~CapturedOutput() { std::cout.rdbuf(old_); }
+    explicit CapturedOutput(std::ostream& stream = std::cout)
+        : stream_(stream), old_(stream.rdbuf(text_.rdbuf())) {}
+    ~CapturedOutput() { stream_.rdbuf(old_); }
     std::string str() const { return text_.str(); }
 
   private:
     std::ostringstream text_;
+    std::ostream& stream_;
     std::streambuf* old_;
 };
 

@@ -45,6 +45,37 @@ TEST_F(StartupTest, KeepsTheSeamsATestSetAfterStartUp) {
     EXPECT_TRUE(seams.local_time) << "the test's wall clock";
 }
 
+// A machine without a sound device: the game starts, says so once, and plays silently.
+TEST_F(StartupTest, WithoutASoundDeviceTheGameStartsAndPlaysSilently) {
+    program.reset();
+    seams.sounds = nullptr;  // the game's own player
+    const std::string driver = std::getenv("SDL_AUDIODRIVER") ? std::getenv("SDL_AUDIODRIVER") : "";
+    ::setenv("SDL_AUDIODRIVER", "no-such-sound-driver", 1);
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");  // SDL_Quit cleared it
+    {
+        CapturedOutput errors(std::cerr);
+        program = start_up();
+        ::setenv("SDL_AUDIODRIVER", driver.c_str(), 1);
+        const std::string text = errors.str();
+        EXPECT_EQ(text.rfind("brackwell: no sound: ", 0), 0u) << text;
+        EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+    }
+    SDL_PumpEvents();
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    EXPECT_NE(dynamic_cast<SilentSoundPlayer*>(seams.sounds), nullptr);
+    EXPECT_NE(shell().check_sound, nullptr) << "the sounds are loaded all the same";
+
+    CapturedOutput errors(std::cerr), out;
+    press(WHITE_BUTTON_AT);
+    run_pass();
+    click(chess::E2);
+    click(chess::E4);
+    const auto due = app.gen_next_move_timer;
+    while (app.frame <= due) run_pass();
+    EXPECT_EQ(BOARD.move_history().size(), 2u);
+    EXPECT_EQ(errors.str() + out.str(), "");
+}
+
 // The files of the build tree's assets, relative to it.
 std::vector<fs::path> asset_files() {
     std::vector<fs::path> files;

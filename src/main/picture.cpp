@@ -1,0 +1,33 @@
+#include "main/picture.h"
+
+#include "components/shared.h"
+#include "main/app_state.h"
+#include "main/shell.h"
+#include "main/view.h"
+
+namespace brackwell {
+
+PictureInputs picture_inputs(std::string_view screen) {
+    const Shell& s = shell();
+    return {.screen = std::string(screen),
+            .flip = app.FLIP_BOARD,
+            .pointer = POINTER.position(),
+            .position = BOARD.repetition_key(),
+            .plies = BOARD.move_history().size(),
+            .selected = app.sel_square,
+            .targets = app.piece_moves.size(),
+            .thinking = app.gen_next_move_flag,
+            .game_over = app.game_over,
+            .button_colours = {s.TAKEBACK_BUTTON->buttoncolour, s.WHITE_BUTTON->buttoncolour,
+                               s.BLACK_BUTTON->buttoncolour, s.MENU_BUTTON->buttoncolour}};
+}
+
+bool must_draw(std::string_view screen) {
+    Shell& s = shell();
+    PictureInputs now = picture_inputs(screen);
+    if (!app.press_point && s.drawn == now) return false;
+    s.drawn = std::move(now);
+    return true;
+}
+
+}  // namespace brackwell

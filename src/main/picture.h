@@ -1,0 +1,41 @@
+// What a pass's picture is made of. A pass whose picture would be the same as the one last
+// drawn draws and presents nothing: the window still shows it, and an idle game costs next to
+// nothing.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "chess/types.h"
+#include "components/mouse.h"
+#include "gfx/gfx.h"
+
+namespace brackwell {
+
+struct PictureInputs {
+    std::string screen;  // the screen the pass draws: the mode read at its top
+    bool flip = false;
+    Point pointer;               // in picture pixels: the hover light, the square's name
+    std::uint64_t position = 0;  // BOARD: placement, side to move, castling rights
+    std::size_t plies = 0;       // ... and how far its game has come
+    std::optional<chess::Square> selected;
+    std::size_t targets = 0;  // markers of the selection
+    bool thinking = false;
+    bool game_over = false;
+    std::array<gfx::Rgb, 4> button_colours{};  // each button's fill as it will be drawn
+
+    friend bool operator==(const PictureInputs&, const PictureInputs&) = default;
+};
+
+// The inputs of the picture of `screen` ("menu" or "game") that the state now would draw.
+PictureInputs picture_inputs(std::string_view screen);
+
+// Whether this pass must draw: the picture would differ from the one last drawn, or a press
+// waits for the buttons (whose actions may change the state in the middle of the drawing).
+// Records the inputs as drawn when it answers yes.
+bool must_draw(std::string_view screen);
+
+}  // namespace brackwell

@@ -1,0 +1,54 @@
+// How the game's picture, always 800 x 600, is shown in a window of any size: scaled with its
+// aspect ratio kept, centred, the margins in the background colour; and how pointer positions
+// in the window map back into the picture.
+#pragma once
+
+#include <SDL.h>
+
+#include "components/button.h"
+#include "components/mouse.h"
+
+namespace brackwell {
+
+// Where the picture lies in a window of `width` x `height`: scaled by the largest whole factor
+// when the window holds at least twice the picture (pixel art stays crisp), otherwise by the
+// fraction that fits; centred.
+SDL_Rect picture_rect(int width, int height);
+
+// The largest whole multiple of the picture that fits into three quarters of `usable`, at
+// least 1: 800 x 600 on a 1080p screen, 1600 x 1200 on a 4K one.
+int start_scale(const SDL_Rect& usable);
+
+// A point in window pixels as a point of the picture shown at `shown`. A point in a margin
+// lies outside the picture, so it is on no button and off the board.
+Point to_picture(Point window_point, const SDL_Rect& shown);
+
+// A point in window pixels as a point of the picture as the window shows it now.
+Point window_to_picture(Point window_point);
+
+// The pointer in picture pixels: the mouse seam's window position, mapped.
+class PictureMouse final : public Mouse {
+  public:
+    Point position() const override;
+};
+extern const PictureMouse POINTER;
+
+// Ticks `button` as this pass's input stands: with the point where a press began since the
+// last pass, which fires the button it began on, or else with the pointer, which only lights a
+// button up. A press dragged onto a button from elsewhere fires nothing.
+void tick_button(Button& button);
+
+// The window needs the picture shown again (it was resized, uncovered or changed mode).
+void window_changed();
+
+// Shows the picture on the window: scaled into a window surface taken anew when the old one
+// is gone, the margins filled. A failure leaves the window to be shown again next pass.
+void present_window();
+
+// Shows the picture again only when the window needs it.
+void refresh_window();
+
+// Switches between a window and the desktop's full screen.
+void toggle_fullscreen();
+
+}  // namespace brackwell

@@ -1,0 +1,116 @@
+// Presses as real input sends them: a tap's press and release arrive together, and a press
+// that begins elsewhere may be dragged over a button.
+#include "shell_fixture.h"
+
+namespace brackwell::testing {
+namespace {
+
+struct TapCase {
+    const char* name;
+    bool in_game;  // the button is on the game screen: a game as White runs first
+    Point at;
+};
+
+class TapTest : public ShellTest, public ::testing::WithParamInterface<TapCase> {
+  protected:
+    // The button under `at`, its action wrapped so that the test counts its firings.
+    Button& counted_button(Point at) {
+        Shell& s = shell();
+        for (auto* b : {&s.TAKEBACK_BUTTON, &s.WHITE_BUTTON, &s.BLACK_BUTTON, &s.MENU_BUTTON}) {
+            const SDL_Rect& r = (*b)->buttonrect;
+            if (r.x <= at.x && at.x < r.x + r.w && r.y <= at.y && at.y < r.y + r.h) {
+                Button::Action action = (*b)->function;
+                (*b)->function = [this, action](const std::any& args) {
+                    ++fired;
+                    action(args);
+                };
+                return **b;
+            }
+        }
+        throw std::logic_error("no button there");
+    }
+    int fired = 0;
+};
+
+TEST_P(TapTest, APressReleasedBeforeThePassFiresTheButtonItBeganOnOnce) {
+    if (GetParam().in_game) {
+        press(WHITE_BUTTON_AT);
+        run_pass();
+        ASSERT_EQ(app.SCREEN_MODE, "game");
+    }
+    counted_button(GetParam().at);
+    CapturedOutput out;
+    press(GetParam().at);
+    passes(3);
+    EXPECT_EQ(fired, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Buttons, TapTest,
+                         ::testing::Values(TapCase{"PlayAsWhite", false, WHITE_BUTTON_AT},
+                                           TapCase{"PlayAsBlack", false, BLACK_BUTTON_AT},
+                                           TapCase{"Takeback", true, TAKEBACK_AT},
+                                           TapCase{"BackToMenu", true, MENU_AT}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A tap starts the game it was meant to, and the game's first tap selects.
+TEST_F(ShellTest, TapsStartAGameAndPlayIt) {
+    press(WHITE_BUTTON_AT);
+    run_pass();
+    ASSERT_EQ(app.SCREEN_MODE, "game");
+    click(chess::E2);
+    click(chess::E4);
+    EXPECT_EQ(BOARD.move_history().size(), 1u);
+}
+
+struct DragCase {
+    const char* name;
+    Point onto;
+};
+
+class DragTest : public ShellTest, public ::testing::WithParamInterface<DragCase> {};
+
+// Pressing on a piece, holding, and letting go over a game button leaves the game as it was.
+TEST_P(DragTest, APressFromThePieceDraggedOntoAGameButtonFiresNothing) {
+    press(WHITE_BUTTON_AT);
+    run_pass();
+    click(chess::E2);
+    click(chess::E4);
+    const auto due = app.gen_next_move_timer;
+    while (app.frame <= due) run_pass();  // the opponent answers
+    ASSERT_EQ(BOARD.move_history().size(), 2u);
+    const std::string fen = BOARD.fen();
+
+    CapturedOutput out;
+    hold(centre(chess::D2));
+    run_pass();
+    ASSERT_EQ(app.sel_square, chess::D2);
+    mouse.point = GetParam().onto;
+    passes(3);
+    release();
+    passes(2);
+    EXPECT_EQ(app.SCREEN_MODE, "game");
+    EXPECT_EQ(BOARD.fen(), fen);
+    EXPECT_EQ(out.str(), "") << "takeback did not even report a refusal";
+
+    ASSERT_EQ(app.sel_square, chess::D2) << "still selected: the game goes on";
+    click(chess::D4);
+    EXPECT_EQ(BOARD.move_history().size(), 3u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Buttons, DragTest,
+                         ::testing::Values(DragCase{"BackToMenu", MENU_AT},
+                                           DragCase{"Takeback", TAKEBACK_AT}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A button held down fires once, however long it is held.
+TEST_F(ShellTest, AButtonHeldDownFiresOnce) {
+    press(WHITE_BUTTON_AT);
+    run_pass();
+    CapturedOutput out;
+    hold(TAKEBACK_AT);
+    passes(5);
+    EXPECT_EQ(out.str(), "takeback clicked\ntakeback not allowed\nplayer: True\nturn: True\n");
+}
+
+}  // namespace
+}  // namespace brackwell::testing

@@ -1,0 +1,215 @@
+// The picture in windows of other sizes: scaling, margins, the pointer mapped back, a window
+// surface that SDL replaces, and passes that draw nothing when nothing changed.
+#include "main/view.h"
+
+#include "main/picture.h"
+#include "shell_fixture.h"
+
+namespace brackwell::testing {
+namespace {
+
+struct RectCase {
+    const char* name;
+    int width, height;
+    SDL_Rect expected;
+};
+
+class PictureRectTest : public ::testing::TestWithParam<RectCase> {};
+
+TEST_P(PictureRectTest, KeepsTheAspectRatioAndCentres) {
+    const SDL_Rect r = picture_rect(GetParam().width, GetParam().height);
+    const SDL_Rect& e = GetParam().expected;
+    EXPECT_EQ(std::vector<int>({r.x, r.y, r.w, r.h}), std::vector<int>({e.x, e.y, e.w, e.h}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Windows, PictureRectTest,
+    ::testing::Values(RectCase{"Exact", 800, 600, {0, 0, 800, 600}},
+                      RectCase{"Double", 1600, 1200, {0, 0, 1600, 1200}},
+                      RectCase{"WiderThanTall", 1000, 600, {100, 0, 800, 600}},
+                      RectCase{"FractionByHeight", 1000, 700, {33, 0, 933, 700}},
+                      RectCase{"FractionByWidth", 900, 1000, {0, 162, 900, 675}},
+                      RectCase{"JustShortOfDouble", 1599, 1199, {0, 0, 1598, 1199}},
+                      RectCase{"WholeFactorWithMargins", 2000, 1300, {200, 50, 1600, 1200}},
+                      RectCase{"FourK", 3840, 2160, {720, 180, 2400, 1800}},
+                      RectCase{"Smaller", 400, 300, {0, 0, 400, 300}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(StartScaleTest, TheLargestWholeMultipleThatLeavesTheDesktopRoom) {
+    EXPECT_EQ(start_scale({0, 0, 3840, 2160}), 2);  // 1600 x 1200
+    EXPECT_EQ(start_scale({0, 0, 3840, 2112}), 2);  // less a panel
+    EXPECT_EQ(start_scale({0, 0, 1920, 1080}), 1);
+    EXPECT_EQ(start_scale({0, 0, 1024, 768}), 1);
+    EXPECT_EQ(start_scale({0, 0, 640, 480}), 1) << "never less than the picture itself";
+    EXPECT_EQ(start_scale({0, 0, 7680, 4320}), 5);
+}
+
+TEST(ToPictureTest, MapsWindowPointsIntoThePictureAndMarginsOutOfIt) {
+    const SDL_Rect doubled{0, 0, 1600, 1200};
+    EXPECT_EQ(to_picture({650, 850}, doubled), (Point{325, 425}));
+    EXPECT_EQ(to_picture({1, 1}, doubled), (Point{0, 0}));
+    EXPECT_EQ(to_picture({1599, 1199}, doubled), (Point{799, 599}));
+    const SDL_Rect centred{100, 0, 800, 600};  // a 1000 x 600 window
+    EXPECT_EQ(to_picture({100, 0}, centred), (Point{0, 0}));
+    EXPECT_EQ(to_picture({99, 10}, centred), (Point{-1, 10})) << "left margin: outside";
+    EXPECT_EQ(to_picture({900, 10}, centred), (Point{800, 10})) << "right margin: outside";
+    EXPECT_EQ(to_picture({40, 300}, {33, 0, 933, 700}), (Point{6, 257}));
+}
+
+// The shell in a window that a test resizes, as a window manager does.
+class ScaledWindowTest : public ShellTest {
+  protected:
+    void resize(int width, int height) {
+        SDL_SetWindowSize(shell().window.get(), width, height);
+        run_pass();
+    }
+    // A pixel of what the window shows, in window pixels.
+    static gfx::Rgba shown(int x, int y) {
+        return gfx::get_pixel(*SDL_GetWindowSurface(shell().window.get()), x, y);
+    }
+    // A tap at a point in window pixels, and one pass to handle it.
+    void tap(Point at) {
+        press(at);
+        run_pass();
+    }
+};
+
+TEST_F(ScaledWindowTest, ADoubledWindowShowsEachPixelAsATwoByTwoBlockAndTakesScaledPresses) {
+    resize(1600, 1200);
+    SDL_Surface* surface = SDL_GetWindowSurface(shell().window.get());
+    ASSERT_EQ(surface->w, 1600);
+    ASSERT_EQ(surface->h, 1200);
+    for (const Point p : {Point{0, 0}, Point{400, 100}, Point{300, 375}, Point{799, 599}}) {
+        for (const Point d : {Point{0, 0}, Point{1, 0}, Point{0, 1}, Point{1, 1}}) {
+            EXPECT_EQ(shown(2 * p.x + d.x, 2 * p.y + d.y), pixel(p.x, p.y)) << p.x << ", " << p.y;
+        }
+    }
+    tap({800, 750});  // the middle of "play game as white", doubled
+    ASSERT_EQ(app.SCREEN_MODE, "game");
+    run_pass();
+    EXPECT_EQ(shown(2 * 90, 2 * 300), (gfx::Rgba{0, 0, 0, 255})) << "the board's frame";
+    EXPECT_EQ(shown(2 * 110 + 1, 2 * 490 + 1), pixel(110, 490)) << "a1";
+    EXPECT_EQ(shown(2 * 590, 2 * 500), pixel(590, 500)) << "the takeback button";
+
+    mouse.point = {650, 850};  // the scaled centre of e2
+    tap(mouse.point);
+    EXPECT_EQ(app.sel_square, chess::E2);
+    ASSERT_EQ(app.piece_moves.size(), 2u);
+    mouse.point = {650, 650};  // e4
+    tap(mouse.point);
+    EXPECT_EQ(BOARD.move_history().size(), 1u);
+}
+
+TEST_F(ScaledWindowTest, AWideWindowHasBackgroundMarginsThatTakeNoPress) {
+    resize(1000, 600);
+    const gfx::Rgba background{218, 177, 99, 255};
+    EXPECT_EQ(shown(0, 0), background);
+    EXPECT_EQ(shown(99, 599), background);
+    EXPECT_EQ(shown(900, 300), background);
+    EXPECT_EQ(shown(100 + 400, 375), pixel(400, 375)) << "the white button, shifted right";
+
+    mouse.point = {150, 375};  // beside "play game as white": picture x 50
+    tap(mouse.point);
+    mouse.point = {950, 375};  // the right margin
+    tap(mouse.point);
+    EXPECT_EQ(app.SCREEN_MODE, "menu");
+
+    tap({500, 375});
+    ASSERT_EQ(app.SCREEN_MODE, "game");
+    mouse.point = {100 + 325, 425};  // e2
+    tap(mouse.point);
+    ASSERT_EQ(app.sel_square, chess::E2);
+    CapturedOutput out;
+    mouse.point = {950, 575};  // right of "back to menu", which ends at the picture's edge
+    tap(mouse.point);
+    mouse.point = {50, 425};  // left margin, level with e2
+    tap(mouse.point);
+    EXPECT_EQ(app.SCREEN_MODE, "game");
+    EXPECT_FALSE(app.sel_square) << "a press in a margin is off the board";
+    EXPECT_EQ(out.str(), "");
+}
+
+// SDL hands out a new window surface after a resize and refuses updates of the old one; the
+// picture must keep coming.
+TEST_F(ScaledWindowTest, TheWindowKeepsShowingThePictureAfterItWasResizedAndBack) {
+    resize(900, 700);
+    resize(800, 600);
+    tap(WHITE_BUTTON_AT);
+    run_pass();
+    EXPECT_EQ(pixel(90, 300), (gfx::Rgba{0, 0, 0, 255})) << "canvas";
+    EXPECT_EQ(shown(90, 300), (gfx::Rgba{0, 0, 0, 255})) << "the game screen is shown";
+    mouse.point = centre(chess::E2);
+    tap(mouse.point);
+    EXPECT_EQ(shown(325, 325), pixel(325, 325));
+    EXPECT_NE(shown(310, 310), shown(310, 410)) << "the marker on e4 is shown";
+}
+
+// Passes that would draw the same picture draw nothing; any change draws it anew.
+class RedrawTest : public ShellTest {
+  protected:
+    static constexpr gfx::Rgba MARK{255, 0, 255, 255};
+    // Marks the canvas where every picture draws; the mark stays only while nothing is drawn.
+    static void mark() { gfx::set_pixel(*shell().screen, 1, 599, MARK); }
+    static bool marked() { return pixel(1, 599) == MARK; }
+};
+
+TEST_F(RedrawTest, AnIdleMenuDrawsNothingUntilThePointerMoves) {
+    mouse.point = {10, 10};
+    run_pass();
+    mark();
+    passes(3);
+    EXPECT_TRUE(marked()) << "nothing changed, nothing drawn";
+    mouse.point = {11, 10};
+    run_pass();
+    EXPECT_FALSE(marked());
+}
+
+TEST_F(RedrawTest, AnIdleGameDrawsNothingButEveryChangeShows) {
+    press(WHITE_BUTTON_AT);
+    run_pass();
+    mouse.point = OFF_BOARD;
+    passes(2);
+    mark();
+    passes(3);
+    EXPECT_TRUE(marked());
+
+    click(chess::E2);  // a press always draws
+    EXPECT_FALSE(marked());
+    mark();
+    passes(2);
+    EXPECT_TRUE(marked());
+    click(chess::E4);
+    EXPECT_FALSE(marked());
+
+    mark();
+    const auto due = app.gen_next_move_timer;
+    while (app.frame < due) run_pass();
+    EXPECT_TRUE(marked()) << "thinking, and nothing else changes";
+    run_pass();  // the opponent's move
+    ASSERT_EQ(BOARD.move_history().size(), 2u);
+    EXPECT_FALSE(marked());
+
+    mark();
+    push_key(SDLK_b);
+    {
+        CapturedOutput out;
+        run_pass();
+    }
+    EXPECT_FALSE(marked()) << "the board turned";
+}
+
+// The game screen draws its buttons before it ticks them: the light of a button that the
+// pointer came to rest on must still reach the window.
+TEST_F(RedrawTest, AGameButtonLightsUpUnderAPointerAtRest) {
+    press(WHITE_BUTTON_AT);
+    run_pass();
+    mouse.point = {590, 500};  // on "takeback", clear of its label
+    passes(3);
+    EXPECT_EQ(pixel(590, 500), (gfx::Rgba{255, 255, 255, 255}));
+    mouse.point = OFF_BOARD;
+    passes(3);
+    EXPECT_EQ(pixel(590, 500), (gfx::Rgba{100, 100, 100, 255}));
+}
+
+}  // namespace
+}  // namespace brackwell::testing
