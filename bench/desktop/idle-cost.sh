@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# What the real game costs on a desktop without a GPU: starts it under Xvfb, measures the time
+# from exec to the first shown menu, then stays idle on the menu and in a game (pointer still,
+# nobody thinking) for the given number of seconds each, and prints the share of one core and
+# the resident memory of each.
+#
+#   bench/desktop/idle-cost.sh <build dir> [seconds, default 10] [screen, default 1024x768]
+#
+# The screen decides the window's start size: 1600 x 1200 on a 3840x2160 screen.
+set -euo pipefail
+build=$(realpath "${1:?usage: idle-cost.sh <build dir> [seconds] [screen]}")
+seconds=${2:-10}
+screen=${3:-1024x768}
+game="$build/brackwell"
+work=$(mktemp -d)
+trap 'kill "${game_pid:-}" "${xvfb_pid:-}" 2>/dev/null || true; rm -rf "$work"' EXIT
+
+display=":$((100 + $$ % 800))"
+Xvfb "$display" -screen 0 "${screen}x24" -nolisten tcp >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+export DISPLAY=$display
+for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.05; done
+
+ticks=$(getconf CLK_TCK)
+cpu_ticks() { awk '{print $14 + $15}' "/proc/$game_pid/stat"; }
+rss_mb() { awk '/^VmRSS/ {printf "%.1f", $2 / 1024}' "/proc/$game_pid/status"; }
+now_ms() { date +%s%3N; }
+
+# Start-up: from exec until the window is mapped with the menu's gold on it.
+cd "$work"
+start=$(now_ms)
+SDL_AUDIODRIVER=dummy "$game" >"$work/out.log" 2>&1 &
+game_pid=$!
+until xwininfo -name brackwell 2>/dev/null | grep -q IsViewable; do sleep 0.002; done
+wid=$(xdotool search --name '^brackwell$' | head -n 1)
+geometry=$(xdotool getwindowgeometry "$wid" | awk '/Geometry/ {print $2}')
+until [ "$(import -window "$wid" -crop 1x1+2+2 -depth 8 -format '%[hex:p{0,0}]' info: 2>/dev/null)" = "DAB163" ]; do
+  sleep 0.002
+done
+shown=$(now_ms)
+echo "start-up: exec to the window mapped and the menu shown: $((shown - start)) ms (window $geometry)"
+
+# Idle for `seconds`: the share of one core and the resident memory at the end.
+measure() {
+  local before after
+  before=$(cpu_ticks)
+  sleep "$seconds"
+  after=$(cpu_ticks)
+  awk -v t=$((after - before)) -v hz="$ticks" -v s="$seconds" -v what="$1" -v rss="$(rss_mb)" \
+    'BEGIN {printf "%s: %.1f %% of one core, %s MB resident\n", what, 100 * t / hz / s, rss}'
+}
+
+xdotool mousemove --window "$wid" 20 20
+sleep 1
+measure "idle on the menu"
+
+# "play game as white": the middle of the button, scaled like the window.
+read -r width height < <(echo "$geometry" | tr 'x' ' ')
+xdotool mousemove --window "$wid" $((width / 2)) $((height * 375 / 600))
+xdotool click 1
+sleep 0.5
+xdotool mousemove --window "$wid" $((width * 700 / 800)) $((height * 300 / 600))
+sleep 1
+measure "idle in a game"
+xdotool key --window "$wid" Escape
+wait "$game_pid" || true
+game_pid=""
