@@ -108,13 +108,14 @@ TEST(UciEngine, GoAnswersFromTheBookOnTheFirstMove) {
         << kept;
 }
 
-// A side without a legal move, mated or stalemated, gets the null move and no scores.
+// A side without a legal move, mated or stalemated, gets the null move, and scores says in one
+// line that there is nothing to score.
 TEST(UciEngine, GoWithoutALegalMoveAnswersTheNullMove) {
     for (const char* setup : {"position startpos moves f2f3 e7e5 g2g4 d8h4",
                               "position fen 7k/5K2/6B1/8/8/8/8/8 b - - 0 1",
                               "position fen 7k/5K2/6B1/8/8/8/8/8 b - - 0 40"}) {
         EXPECT_EQ(run(std::string(setup) + "\ngo\ngo depth 2\nscores\n"),
-                  "bestmove 0000\nbestmove 0000\n")
+                  "bestmove 0000\nbestmove 0000\nno legal move to score\n")
             << setup;
     }
 }
