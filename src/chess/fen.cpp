@@ -118,8 +118,8 @@ void check_material(const Board& b, Colour c, std::string_view fen) {
     for (PieceType t : {Knight, Bishop, Rook, Queen})
         promoted += std::max(0, std::popcount(b.pieces(c, t)) - START_COUNT[t]);
     if (promoted > 8 - pawns)
-        refuse(fen, side + " has " + std::to_string(promoted) + " promoted pieces but only " +
-                        std::to_string(8 - pawns) + " missing pawns");
+        refuse(fen, side + " has more promoted pieces (" + std::to_string(promoted) +
+                        ") than missing pawns (" + std::to_string(8 - pawns) + ")");
 }
 
 // Refuses placements that no game can reach in a way that would break the move generator.

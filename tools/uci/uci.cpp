@@ -43,6 +43,7 @@ void position_command(UciSession& s, std::string_view args, std::ostream&) {
     const std::string_view kind = next_word(args);
     const auto moves_at = find_moves_word(args);
     std::string_view setup = args.substr(0, moves_at);
+    setup.remove_prefix(std::min(setup.find_first_not_of(BLANKS), setup.size()));
     std::string_view moves = moves_at == std::string_view::npos ? "" : args.substr(moves_at + 5);
     chess::Position pos;
     if (kind == "fen") {
