@@ -66,8 +66,7 @@ std::uint8_t read_castling(const Board& b, std::string_view field, std::string_v
     std::uint8_t rights = 0;
     for (char c : field) {
         const auto bit = std::string_view("KQkq").find(c);
-        if (bit == std::string_view::npos)
-            refuse(fen, "bad castling letter " + quote_char(c));
+        if (bit == std::string_view::npos) refuse(fen, "bad castling letter " + quote_char(c));
         if (rights & (1u << bit)) refuse(fen, "castling letter " + quote_char(c) + " repeated");
         rights |= std::uint8_t(1u << bit);
         const Colour c_side = bit < 2 ? White : Black;

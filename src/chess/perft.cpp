@@ -80,7 +80,8 @@ std::uint64_t perft(const Position& pos, int depth) {
 
 std::vector<std::pair<Move, std::uint64_t>> perft_divide(const Position& pos, int depth) {
     std::vector<std::pair<Move, std::uint64_t>> out;
-    for (const Move& m : pos.legal_moves()) out.emplace_back(m, count_below(pos, m, depth, nullptr));
+    for (const Move& m : pos.legal_moves())
+        out.emplace_back(m, count_below(pos, m, depth, nullptr));
     return out;
 }
 

@@ -343,11 +343,16 @@ TEST(Fen, RefusesPieceSetsNoGameCanReach) {
     const Case bad[] = {
         {"QQQQQQrk/Q4Qpp/Q5QQ/Q6Q/Q6Q/Q6Q/Q6Q/KQQQQQQQ w - - 0 1", "White has more than 16 pieces"},
         {"4k3/pppppppp/p7/8/8/8/8/4K3 w - - 0 1", "Black has more than 8 pawns"},
-        {"4k3/8/8/8/8/8/PPPPPPPP/NNNNKNNN w - - 0 1", "White has more promoted pieces (5) than missing pawns (0)"},
-        {"4k3/8/8/8/8/8/PPPPPPPP/QQ2K3 w - - 0 1", "White has more promoted pieces (1) than missing pawns (0)"},
-        {"qqqqkqqq/qqq5/8/8/8/8/8/4K3 w - - 0 1", "Black has more promoted pieces (9) than missing pawns (8)"},
-        {"rrrrkbbb/pppppp2/8/8/8/8/8/4K3 w - - 0 1", "Black has more promoted pieces (3) than missing pawns (2)"},
-        {"4k3/8/8/8/8/8/PPPPPPP1/RRRK1NNN w - - 0 1", "White has more promoted pieces (2) than missing pawns (1)"},
+        {"4k3/8/8/8/8/8/PPPPPPPP/NNNNKNNN w - - 0 1",
+         "White has more promoted pieces (5) than missing pawns (0)"},
+        {"4k3/8/8/8/8/8/PPPPPPPP/QQ2K3 w - - 0 1",
+         "White has more promoted pieces (1) than missing pawns (0)"},
+        {"qqqqkqqq/qqq5/8/8/8/8/8/4K3 w - - 0 1",
+         "Black has more promoted pieces (9) than missing pawns (8)"},
+        {"rrrrkbbb/pppppp2/8/8/8/8/8/4K3 w - - 0 1",
+         "Black has more promoted pieces (3) than missing pawns (2)"},
+        {"4k3/8/8/8/8/8/PPPPPPP1/RRRK1NNN w - - 0 1",
+         "White has more promoted pieces (2) than missing pawns (1)"},
     };
     for (const Case& c : bad) {
         try {
@@ -357,7 +362,8 @@ TEST(Fen, RefusesPieceSetsNoGameCanReach) {
             EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << e.what();
         }
     }
-    const Position most = Position::from_fen("R6R/3Q4/1Q4Q1/4Q3/2Q4Q/Q4Q2/pp1Q4/kBNN1KB1 w - - 0 1");
+    const Position most =
+        Position::from_fen("R6R/3Q4/1Q4Q1/4Q3/2Q4Q/Q4Q2/pp1Q4/kBNN1KB1 w - - 0 1");
     EXPECT_EQ(most.legal_moves().size(), 218u);
     EXPECT_NO_THROW(Position::from_fen("4k3/8/8/8/8/8/PPPPPP2/RQQQK1NN w - - 0 1"));
 }

@@ -118,12 +118,14 @@ TEST(UciConsole, QuotesRefusedInputShortAndPrintable) {
         {"go " + long_word, "error: unknown go mode " + quoted_80},
         {"position startpos moves " + long_word,
          "error: bad UCI move " + quoted_80 + ": expected 4 or 5 characters"},
-        {"position fen " + long_word, "error: bad FEN " + quoted_80 + ": expected 6 fields, found 1"},
+        {"position fen " + long_word,
+         "error: bad FEN " + quoted_80 + ": expected 6 fields, found 1"},
         {"fo\0o\x1b[2J"s, "error: unknown command \"fo\\x00o\\x1b[2J\""},
         {"position fen 8/8/8/8/8/8/8/\0 w - - 0 1"s,
          "error: bad FEN \"8/8/8/8/8/8/8/\\x00 w - - 0 1\": unknown piece letter \"\\x00\""},
     };
-    for (const Case& c : cases) EXPECT_EQ(run(c.line + "\n"), c.error + "\n") << c.line.substr(0, 40);
+    for (const Case& c : cases)
+        EXPECT_EQ(run(c.line + "\n"), c.error + "\n") << c.line.substr(0, 40);
 }
 
 // A line of up to 1 MB is read; a longer one, however long, gets one error line and the

@@ -145,8 +145,7 @@ class GoRunner {
     ~GoRunner() { finish(); }
 
     // Answers a `go` line on a thread of its own.
-    void start(const UciCommands& table, UciSession& session, std::string line,
-               std::ostream& out) {
+    void start(const UciCommands& table, UciSession& session, std::string line, std::ostream& out) {
         finish();
         session.stop = false;
         thread_ = std::thread([&table, &session, &out, line = std::move(line)] {
