@@ -60,6 +60,18 @@ void BM_ToSan(benchmark::State& state) {
 }
 BENCHMARK(BM_ToSan);
 
+// The PGN of a game of 160,000 plies in which every move of White gives check: the rook
+// shuttles between h8 and h7 while the black king steps between e8 and d7.
+void BM_PgnOfLongGameOfChecks(benchmark::State& state) {
+    chess::Position game = chess::Position::from_fen("4k3/8/8/8/8/8/7R/K7 w - - 0 1");
+    game.push(chess::parse_uci(game, "h2h8"));
+    const char* const cycle[] = {"e8d7", "h8h7", "d7e8", "h7h8"};
+    for (int ply = 1; ply < 160000; ++ply) game.push(chess::parse_uci(game, cycle[(ply - 1) % 4]));
+    for (auto _ : state) benchmark::DoNotOptimize(chess::to_pgn(game));
+    state.SetItemsProcessed(state.iterations() * std::int64_t(game.move_history().size()));
+}
+BENCHMARK(BM_PgnOfLongGameOfChecks)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

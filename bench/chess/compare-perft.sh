@@ -23,7 +23,9 @@ run_timed() {
 # "<nodes> <seconds>" of perft 6 from the start, less the program's start-up and shut-down.
 time_perft() {
     local nodes total idle
-    read -r nodes total < <(run_timed "$1" 'position startpos\ngo perft 6\nquit\n')
+    # No `quit` after `go perft`: ours stops a running perft on it; at the end of input both
+    # programs finish the count first.
+    read -r nodes total < <(run_timed "$1" 'position startpos\ngo perft 6\n')
     read -r idle < <(run_timed "$1" 'quit\n')
     echo "$nodes $(echo "$total - $idle" | bc -l)"
 }

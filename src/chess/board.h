@@ -223,4 +223,15 @@ void generate_legal(const Board& b, Sink& sink, Bitboard movers = ~Bitboard{0}) 
     }
 }
 
+// Whether the side to move has a legal move; the generator stops at the first one.
+inline bool has_legal_move(const Board& b) {
+    struct AnySink {
+        bool found = false;
+        void add(Square, Bitboard, bool) { found = true; }
+        bool done() const { return found; }
+    } sink;
+    generate_legal(b, sink);
+    return sink.found;
+}
+
 }  // namespace chess::detail

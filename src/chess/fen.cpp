@@ -1,4 +1,6 @@
 // Reading and writing FEN.
+#include <algorithm>
+#include <bit>
 #include <charconv>
 #include <string>
 #include <vector>
@@ -27,8 +29,11 @@ std::vector<std::string_view> split_fields(std::string_view text) {
 }
 
 [[noreturn]] void refuse(std::string_view fen, const std::string& why) {
-    throw NotationError("bad FEN \"" + std::string(fen) + "\": " + why);
+    throw NotationError("bad FEN " + quote_input(fen) + ": " + why);
 }
+
+// One character of the text, quoted.
+std::string quote_char(char c) { return quote_input(std::string_view(&c, 1)); }
 
 // Places the pieces of the placement field on an empty board.
 void read_placement(Board& b, std::string_view field, std::string_view fen) {
@@ -46,7 +51,7 @@ void read_placement(Board& b, std::string_view field, std::string_view fen) {
         } else {
             const auto code = PIECE_LETTERS.find(c);
             if (code == std::string_view::npos)
-                refuse(fen, std::string("unknown piece letter '") + c + "'");
+                refuse(fen, "unknown piece letter " + quote_char(c));
             if (file > 7)
                 refuse(fen, "rank " + std::to_string(rank + 1) + " has more than 8 squares");
             b.put(std::uint8_t(code), make_square(file++, rank));
@@ -61,16 +66,15 @@ std::uint8_t read_castling(const Board& b, std::string_view field, std::string_v
     std::uint8_t rights = 0;
     for (char c : field) {
         const auto bit = std::string_view("KQkq").find(c);
-        if (bit == std::string_view::npos)
-            refuse(fen, std::string("bad castling letter '") + c + "'");
-        if (rights & (1u << bit)) refuse(fen, std::string("castling letter '") + c + "' repeated");
+        if (bit == std::string_view::npos) refuse(fen, "bad castling letter " + quote_char(c));
+        if (rights & (1u << bit)) refuse(fen, "castling letter " + quote_char(c) + " repeated");
         rights |= std::uint8_t(1u << bit);
         const Colour c_side = bit < 2 ? White : Black;
         const Square king = c_side == White ? E1 : E8;
         const Square rook = Square((bit % 2 == 0 ? H1 : A1) + (c_side == White ? 0 : 56));
         if (b.mailbox[king] != piece_code(c_side, King) ||
             b.mailbox[rook] != piece_code(c_side, Rook))
-            refuse(fen, std::string("castling right '") + c + "' without king and rook at home");
+            refuse(fen, "castling right " + quote_char(c) + " without king and rook at home");
     }
     return rights;
 }
@@ -79,14 +83,14 @@ std::uint8_t read_castling(const Board& b, std::string_view field, std::string_v
 std::uint8_t read_en_passant(const Board& b, std::string_view field, std::string_view fen) {
     if (field == "-") return NO_SQUARE;
     const auto sq = parse_square(field);
-    if (!sq) refuse(fen, "bad en-passant square \"" + std::string(field) + "\"");
+    if (!sq) refuse(fen, "bad en-passant square");
     const Colour mover = ~b.side;
     const int expected_rank = mover == White ? 2 : 5;
     const Square pawn = Square(mover == White ? *sq + 8 : *sq - 8);
     const Square origin = Square(mover == White ? *sq - 8 : *sq + 8);
     if (rank_of(*sq) != expected_rank || b.mailbox[pawn] != piece_code(mover, Pawn) ||
         b.mailbox[*sq] != NO_PIECE || b.mailbox[origin] != NO_PIECE)
-        refuse(fen, "en-passant square " + std::string(field) + " does not follow a double step");
+        refuse(fen, "en-passant square " + square_name(*sq) + " does not follow a double step");
     return *sq;
 }
 
@@ -96,8 +100,25 @@ int read_number(std::string_view field, int low, int high, std::string_view what
     int value = 0;
     const auto [end, ec] = std::from_chars(field.data(), field.data() + field.size(), value);
     if (ec != std::errc{} || end != field.data() + field.size() || value < low || value > high)
-        refuse(fen, "bad " + std::string(what) + " \"" + std::string(field) + "\"");
+        refuse(fen, "bad " + std::string(what));
     return value;
+}
+
+// Refuses piece sets that no game can reach: more than 8 pawns or 16 pieces of one colour, or
+// more promoted pieces (those beyond one queen and two rooks, bishops and knights) than the
+// pawns that are missing. Without them a set-up could have more legal moves than any game.
+void check_material(const Board& b, Colour c, std::string_view fen) {
+    constexpr int START_COUNT[PIECE_TYPE_COUNT] = {8, 2, 2, 2, 1, 1};
+    const std::string side = c == White ? "White" : "Black";
+    const int pawns = std::popcount(b.pieces(c, Pawn));
+    if (pawns > 8) refuse(fen, side + " has more than 8 pawns");
+    if (std::popcount(b.by_colour[c]) > 16) refuse(fen, side + " has more than 16 pieces");
+    int promoted = 0;
+    for (PieceType t : {Knight, Bishop, Rook, Queen})
+        promoted += std::max(0, std::popcount(b.pieces(c, t)) - START_COUNT[t]);
+    if (promoted > 8 - pawns)
+        refuse(fen, side + " has more promoted pieces (" + std::to_string(promoted) +
+                        ") than missing pawns (" + std::to_string(8 - pawns) + ")");
 }
 
 // Refuses placements that no game can reach in a way that would break the move generator.
@@ -106,6 +127,7 @@ void check_placement(const Board& b, std::string_view fen) {
         if (std::popcount(b.pieces(c, King)) != 1)
             refuse(fen,
                    std::string(c == White ? "White" : "Black") + " must have exactly one king");
+    for (Colour c : {White, Black}) check_material(b, c, fen);
     if (b.by_type[Pawn] & (RANK_1_BB | RANK_8_BB)) refuse(fen, "a pawn on the first or last rank");
     if (b.attacked(b.side, b.king_square(~b.side), b.occupied()))
         refuse(fen, "the side not to move is in check");

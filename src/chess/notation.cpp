@@ -34,7 +34,7 @@ struct SanPattern {
 };
 
 [[noreturn]] void refuse_san(std::string_view text, const std::string& why) {
-    throw NotationError("bad SAN \"" + std::string(text) + "\": " + why);
+    throw NotationError("bad SAN " + quote_input(text) + ": " + why);
 }
 
 // Takes the promotion suffix ("=Q" or "Q") off the end of `body`.
@@ -52,7 +52,7 @@ SanPattern read_san_pattern(std::string_view body, std::string_view text) {
     SanPattern p;
     if (!body.empty() && body[0] >= 'A' && body[0] <= 'Z') {
         const auto t = san_piece(body[0]);
-        if (!t) refuse_san(text, std::string("unknown piece letter '") + body[0] + "'");
+        if (!t) refuse_san(text, "unknown piece letter " + quote_input(body.substr(0, 1)));
         p.piece = *t;
         body.remove_prefix(1);
     }
@@ -99,12 +99,14 @@ Move parse_castling(const Position& pos, bool king_side, std::string_view text) 
     refuse_san(text, "castling is not legal here");
 }
 
-// The SAN suffix after a move: "#" for mate, "+" for check, nothing otherwise.
+// The SAN suffix after a move: "#" for mate, "+" for check, nothing otherwise. The move is
+// played on a copy of the board alone: copying the Position would copy the game's history too,
+// which made writing a long game of checks take time in the square of its length.
 std::string_view check_suffix(const Position& pos, const Move& m) {
-    if (!pos.gives_check(m)) return "";
-    Position after = pos;
-    after.push(m);
-    return after.has_legal_move() ? "+" : "#";
+    detail::Board after = pos.board();
+    after.make_move(m.from_square, m.to_square, m.promotion ? int(*m.promotion) : -1);
+    if (!after.checkers()) return "";
+    return detail::has_legal_move(after) ? "+" : "#";
 }
 
 // The disambiguation a piece move needs: none, the from-file, the from-rank, or both.
@@ -129,7 +131,7 @@ std::string disambiguation(const Position& pos, const Move& m, PieceType type) {
 
 Move parse_uci(const Position& pos, std::string_view text) {
     const auto bad = [&](const std::string& why) {
-        return NotationError("bad UCI move \"" + std::string(text) + "\": " + why);
+        return NotationError("bad UCI move " + quote_input(text) + ": " + why);
     };
     if (text.size() != 4 && text.size() != 5) throw bad("expected 4 or 5 characters");
     const auto from = parse_square(text.substr(0, 2)), to = parse_square(text.substr(2, 2));

@@ -27,13 +27,6 @@ struct ListSink {
     bool done() const { return false; }
 };
 
-// Stops at the first legal move.
-struct AnySink {
-    bool found = false;
-    void add(Square, Bitboard, bool) { found = true; }
-    bool done() const { return found; }
-};
-
 // Looks for one move among the legal moves of the piece on its from-square.
 struct FindSink {
     const Move& move;
@@ -172,11 +165,7 @@ MoveList Position::legal_moves() const {
     return list;
 }
 
-bool Position::has_legal_move() const {
-    AnySink sink;
-    generate_legal(board_, sink);
-    return sink.found;
-}
+bool Position::has_legal_move() const { return detail::has_legal_move(board_); }
 
 bool Position::is_legal(const Move& m) const {
     if (m.from_square >= 64 || m.to_square >= 64) return false;

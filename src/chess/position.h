@@ -25,12 +25,19 @@ enum CastlingRights : std::uint8_t {
     ALL_CASTLING = 15,
 };
 
-// A fixed-capacity list of moves on the stack; no legal position has more than 218 moves.
+// A fixed-capacity list of moves on the stack. No position that a game can reach has more than
+// 218 legal moves; the capacity leaves room for the set-ups that the FEN reader lets through
+// without a game behind them, and a list that is full refuses the next move.
 class MoveList {
   public:
     static constexpr std::size_t CAPACITY = 256;
 
-    void push_back(const Move& m) { moves_[size_++] = m; }
+    // Adds a move; on a full list it throws std::length_error and writes nothing.
+    void push_back(const Move& m) {
+        if (size_ == CAPACITY) [[unlikely]]
+            throw std::length_error("more legal moves than a move list holds");
+        moves_[size_++] = m;
+    }
     std::size_t size() const { return size_; }
     bool empty() const { return size_ == 0; }
     const Move& operator[](std::size_t i) const { return moves_[i]; }

@@ -27,4 +27,26 @@ std::string to_uci(const Move& m) {
     return s;
 }
 
+// Printable ASCII as it is, the rest as \xHH, so that a message stays one short line.
+std::string quote_input(std::string_view text) {
+    constexpr std::size_t MAX_QUOTED = 80;
+    constexpr std::string_view HEX = "0123456789abcdef";
+    std::string out = "\"";
+    for (const char c : text.substr(0, MAX_QUOTED)) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (byte >= 0x20 && byte < 0x7f) {
+            out += c;
+        } else {
+            out += "\\x";
+            out += HEX[byte >> 4];
+            out += HEX[byte & 15];
+        }
+    }
+    if (text.size() > MAX_QUOTED) out += "\u2026";
+    return out += '"';
+}
+
 }  // namespace chess

@@ -76,4 +76,9 @@ struct Move {
 // The UCI text of a move: "e2e4", "e7e8q", castling as the king's move "e1g1".
 std::string to_uci(const Move& m);
 
+// How a message quotes text that came from outside: in double quotes, at most the first 80
+// bytes of it followed by "…" when there is more, with quotes, backslashes and every byte
+// outside printable ASCII (control bytes, NUL among them) written as escapes.
+std::string quote_input(std::string_view text);
+
 }  // namespace chess

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -58,6 +59,36 @@ TEST(PerftDivide, SumsToPerftInLegalMoveOrder) {
         total += divide[i].second;
     }
     EXPECT_EQ(total, 8902u);
+}
+
+// A stoppable divide hands on the same counts as it finishes them; once the stop flag is up it
+// hands on nothing more and says that it did not count every move.
+TEST(PerftDivide, StopsWhenAsked) {
+    const chess::Position pos = chess::Position::from_fen(CASES[1].fen);
+    const auto whole = chess::perft_divide(pos, 3);
+    std::atomic<bool> stop{false};
+    std::vector<std::pair<chess::Move, std::uint64_t>> handed;
+    const auto collect = [&](const chess::Move& m, std::uint64_t n) { handed.emplace_back(m, n); };
+    EXPECT_TRUE(chess::perft_divide(pos, 3, stop, collect));
+    EXPECT_EQ(handed, whole);
+
+    // Raised after the third move, as another thread would: the fourth is not counted.
+    handed.clear();
+    EXPECT_FALSE(chess::perft_divide(pos, 5, stop, [&](const chess::Move& m, std::uint64_t n) {
+        collect(m, n);
+        if (handed.size() == 3) stop = true;
+    }));
+    ASSERT_EQ(handed.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) {
+        chess::Position child = pos;
+        child.push(whole[i].first);
+        EXPECT_EQ(handed[i], std::make_pair(whole[i].first, chess::perft(child, 4)));
+    }
+
+    // Raised before the start: a perft that would take hours ends at once with nothing.
+    handed.clear();
+    EXPECT_FALSE(chess::perft_divide(pos, 12, stop, collect));
+    EXPECT_TRUE(handed.empty());
 }
 
 }  // namespace

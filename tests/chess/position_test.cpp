@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -330,6 +331,69 @@ TEST(Fen, RefusesMalformedText) {
             EXPECT_NE(std::string(e.what()).find("FEN"), std::string::npos) << e.what();
         }
     }
+}
+
+// Piece sets that no game can reach are refused with the reason, and the most that a game can
+// have (nine queens, no pawn) is still read. Such a set-up once had 263 legal moves.
+TEST(Fen, RefusesPieceSetsNoGameCanReach) {
+    struct Case {
+        const char* fen;
+        const char* reason;
+    };
+    const Case bad[] = {
+        {"QQQQQQrk/Q4Qpp/Q5QQ/Q6Q/Q6Q/Q6Q/Q6Q/KQQQQQQQ w - - 0 1", "White has more than 16 pieces"},
+        {"4k3/pppppppp/p7/8/8/8/8/4K3 w - - 0 1", "Black has more than 8 pawns"},
+        {"4k3/8/8/8/8/8/PPPPPPPP/NNNNKNNN w - - 0 1",
+         "White has more promoted pieces (5) than missing pawns (0)"},
+        {"4k3/8/8/8/8/8/PPPPPPPP/QQ2K3 w - - 0 1",
+         "White has more promoted pieces (1) than missing pawns (0)"},
+        {"qqqqkqqq/qqq5/8/8/8/8/8/4K3 w - - 0 1",
+         "Black has more promoted pieces (9) than missing pawns (8)"},
+        {"rrrrkbbb/pppppp2/8/8/8/8/8/4K3 w - - 0 1",
+         "Black has more promoted pieces (3) than missing pawns (2)"},
+        {"4k3/8/8/8/8/8/PPPPPPP1/RRRK1NNN w - - 0 1",
+         "White has more promoted pieces (2) than missing pawns (1)"},
+    };
+    for (const Case& c : bad) {
+        try {
+            Position::from_fen(c.fen);
+            ADD_FAILURE() << "accepted: " << c.fen;
+        } catch (const NotationError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << e.what();
+        }
+    }
+    const Position most =
+        Position::from_fen("R6R/3Q4/1Q4Q1/4Q3/2Q4Q/Q4Q2/pp1Q4/kBNN1KB1 w - - 0 1");
+    EXPECT_EQ(most.legal_moves().size(), 218u);
+    EXPECT_NO_THROW(Position::from_fen("4k3/8/8/8/8/8/PPPPPP2/RQQQK1NN w - - 0 1"));
+}
+
+// A full move list refuses the next move and keeps what it holds.
+TEST(MoveListCapacity, RefusesAMovePastItsEnd) {
+    MoveList list;
+    for (std::size_t i = 0; i < MoveList::CAPACITY; ++i) list.push_back({A1, B1, std::nullopt});
+    EXPECT_THROW(list.push_back({C1, D1, std::nullopt}), std::length_error);
+    EXPECT_EQ(list.size(), MoveList::CAPACITY);
+    EXPECT_EQ(list[MoveList::CAPACITY - 1].to_square, B1);
+}
+
+// Text from outside is quoted short, whole and printable.
+TEST(QuoteInput, KeepsEightyBytesAndEscapesTheRest) {
+    const std::string eighty(80, 'a');
+    struct Case {
+        std::string text;
+        std::string quoted;
+    };
+    const Case cases[] = {
+        {"", "\"\""},
+        {"e2e4", "\"e2e4\""},
+        {eighty, "\"" + eighty + "\""},
+        {eighty + "b", "\"" + eighty + "\u2026\""},
+        {std::string("a\0b\r\x7f\xff", 6), "\"a\\x00b\\x0d\\x7f\\xff\""},
+        {"say \"hi\" \\", "\"say \\\"hi\\\" \\\\\""},
+        {std::string(79, 'a') + '\n' + "zz", "\"" + std::string(79, 'a') + "\\x0a\u2026\""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(quote_input(c.text), c.quoted) << c.text;
 }
 
 // Random text and random damage to good FENs either read cleanly or throw NotationError.

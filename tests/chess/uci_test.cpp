@@ -3,11 +3,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 
 namespace {
+
+using namespace std::string_literals;
 
 std::string run(const std::string& input) {
     std::istringstream in(input);
@@ -48,6 +55,8 @@ TEST(UciConsole, ReportsErrorsAndGoesOn) {
                          "go fast",
                          "go perft",
                          "go perft -1",
+                         "go perft -0",
+                         "go perft +1",
                          "go perft 2x",
                          "go perft 99",
                          "position",
@@ -56,6 +65,7 @@ TEST(UciConsole, ReportsErrorsAndGoesOn) {
                          "position startpos moves e2e4 e2e4",
                          "position fen",
                          "position fen 8/8/8/8 w - - 0 1",
+                         "position fen QQQQQQrk/Q4Qpp/Q5QQ/Q6Q/Q6Q/Q6Q/Q6Q/KQQQQQQQ w - - 0 1",
                          "position sideways"};
     for (const char* line : bad) {
         const std::string out = run(std::string(line) + "\nd\n");
@@ -72,6 +82,131 @@ TEST(UciConsole, StopsAtQuitAndSkipsBlankLines) {
     EXPECT_EQ(run("\n   \r\nquit\nd\n"), "");
     EXPECT_EQ(run("position startpos moves e2e4\r\nd\r\n").substr(0, 65),
               "fen: rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1\n");
+}
+
+// Lines that end in CRLF are read as the same lines ending in LF.
+TEST(UciConsole, ReadsCrlfLinesAsLfLines) {
+    const char* lines[] = {
+        "position startpos moves",
+        "position startpos moves e2e4 e7e5",
+        "position startpos moves e2e4 \t e7e5 ",
+        "position fen 4k3/8/8/8/8/8/8/R3K2R w KQ - 0 1",
+        "position fen 4k3/8/8/8/8/8/8/R3K2R w KQ - 0 1 moves",
+        "position fen 4k3/8/8/8/8/8/8/R3K2R w KQ - 0 1 moves e1c1",
+        "position fen 4k3/8/8/8/8/8/8/R3K2R w KQ - moves e1g1 e8d7",
+        "go perft 2",
+        "pgn",
+    };
+    for (const char* line : lines) {
+        const std::string lf = run(std::string(line) + "\nd\n");
+        EXPECT_EQ(lf.find("error"), std::string::npos) << line << "\n" << lf;
+        EXPECT_EQ(run(std::string(line) + "\r\nd\r\n"), lf) << line;
+    }
+}
+
+// An error line quotes at most 80 bytes of what it refuses, then an ellipsis, and shows control
+// bytes escaped, whichever part of the console or the rules layer refuses it.
+TEST(UciConsole, QuotesRefusedInputShortAndPrintable) {
+    const std::string long_word(300, 'x');
+    const std::string quoted_80 = "\"" + std::string(80, 'x') + "\u2026\"";
+    struct Case {
+        std::string line;
+        std::string error;
+    };
+    const Case cases[] = {
+        {long_word, "error: unknown command " + quoted_80},
+        {"go " + long_word, "error: unknown go mode " + quoted_80},
+        {"position startpos moves " + long_word,
+         "error: bad UCI move " + quoted_80 + ": expected 4 or 5 characters"},
+        {"position fen " + long_word,
+         "error: bad FEN " + quoted_80 + ": expected 6 fields, found 1"},
+        {"fo\0o\x1b[2J"s, "error: unknown command \"fo\\x00o\\x1b[2J\""},
+        {"position fen 8/8/8/8/8/8/8/\0 w - - 0 1"s,
+         "error: bad FEN \"8/8/8/8/8/8/8/\\x00 w - - 0 1\": unknown piece letter \"\\x00\""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(run(c.line + "\n"), c.error + "\n") << c.line.substr(0, 40);
+}
+
+// A line of up to 1 MB is read; a longer one, however long, gets one error line and the
+// console reads on from the next line.
+TEST(UciConsole, RefusesALineOverOneMegabyte) {
+    const std::string at_limit = "d" + std::string(brackwell::UCI_MAX_LINE - 1, ' ');
+    EXPECT_EQ(run(at_limit + "\n").substr(0, 5), "fen: ");
+    const std::string refused =
+        "error: line longer than " + std::to_string(brackwell::UCI_MAX_LINE) + " bytes refused\n";
+    EXPECT_EQ(run(at_limit + " \nquit\n"), refused);
+    EXPECT_EQ(run("position startpos moves " + std::string(3 * brackwell::UCI_MAX_LINE, ' ') +
+                  "e2e4\ngo perft 1\n")
+                  .substr(0, refused.size() + 8),
+              refused + "b1a3: 1\n");
+}
+
+// Input that arrives while the console runs, as on a terminal: reading blocks until the test
+// feeds more or closes it.
+class FedInput : public std::streambuf {
+  public:
+    void feed(const std::string& text) {
+        const std::lock_guard lock(mutex_);
+        pending_ += text;
+        ready_.notify_all();
+    }
+    void close() {
+        const std::lock_guard lock(mutex_);
+        closed_ = true;
+        ready_.notify_all();
+    }
+
+  protected:
+    int_type underflow() override {
+        std::unique_lock lock(mutex_);
+        ready_.wait(lock, [&] { return !pending_.empty() || closed_; });
+        if (pending_.empty()) return traits_type::eof();
+        current_ = std::move(pending_);
+        pending_.clear();
+        setg(current_.data(), current_.data(), current_.data() + current_.size());
+        return traits_type::to_int_type(current_[0]);
+    }
+
+  private:
+    std::mutex mutex_;
+    std::condition_variable ready_;
+    std::string pending_, current_;
+    bool closed_ = false;
+};
+
+// `stop` and `quit` end a running perft (perft 7 counts for seconds), whether they arrive while
+// it counts or with it; the next line is answered after it, and `stop` leaves the console ready
+// for the next `go`.
+TEST(UciConsole, StopAndQuitEndARunningPerft) {
+    for (const std::string ender : {"stop", "quit"}) {
+        for (const bool while_counting : {true, false}) {
+            FedInput input;
+            std::istream in(&input);
+            std::ostringstream out;
+            std::thread console([&] { brackwell::run_uci(in, out); });
+            const std::string after = ender + "\ngo perft 1\nd\n";
+            input.feed("position startpos\ngo perft 7\n" + (while_counting ? "" : after));
+            if (while_counting) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                input.feed(after);
+            }
+            input.close();
+            console.join();
+            const std::string text = out.str();
+            const auto stopped = text.find("\nperft stopped: ");
+            ASSERT_NE(stopped, std::string::npos) << ender << "\n" << text;
+            EXPECT_NE(text.find(" of 20 moves counted\n", stopped), std::string::npos) << text;
+            if (ender == "stop") {
+                EXPECT_NE(text.find("\nNodes searched: 20\nfen: ", stopped), std::string::npos)
+                    << text;
+                EXPECT_GT(text.find("Nodes searched"), stopped) << text;  // none for perft 7
+            } else {
+                EXPECT_EQ(text.find("Nodes searched"), std::string::npos) << text;
+                EXPECT_EQ(text.find("fen: "), std::string::npos) << text;
+            }
+        }
+    }
 }
 
 TEST(UciConsole, TakesAddedCommandsModesAndDisplayLines) {

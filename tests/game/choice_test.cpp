@@ -85,16 +85,44 @@ TEST(Book, FallsBackToScoringWhenTheBookMoveIsNotLegal) {
     EXPECT_EQ(choice->scored_moves.size(), get_legal_moves(board).size());
 }
 
+// The book is for games that began at the standard start, read from FEN or not; a set-up
+// position in its first full move is scored, so a mate in one is never missed for a book move.
+TEST(Book, OnlyInGamesFromTheStandardStart) {
+    const chess::Position start_by_fen =
+        fen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
+    const std::vector<chess::Move> book = book_moves(start_by_fen, white_openings);
+    Random random(4);
+    for (int i = 0; i < 20; ++i)
+        EXPECT_NE(std::find(book.begin(), book.end(), do_move(start_by_fen, random)->move),
+                  book.end());
+    // Most book moves are legal here, and b1b8 mates.
+    EXPECT_EQ(choice_counts(fen("6k1/5ppp/8/8/8/8/P1PPPPPP/1R4K1 w - - 0 1"), 40, 6),
+              (std::map<std::string, int>{{"b1b8", 40}}));
+    // The position after 1. e4, set up: every black book move is legal, none is played.
+    const chess::Position after_e4 =
+        fen("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1");
+    Random again(7);
+    EXPECT_EQ(do_move(after_e4, again)->scored_moves.size(), get_legal_moves(after_e4).size());
+}
+
 TEST(DoMove, DrawsExactlyOnceWhetherFromTheBookOrAmongTheBest) {
-    // The worked position where rook d1 to d4 is the one best move.
-    for (const chess::Position& board :
-         {chess::Position(), fen("6k1/8/4p3/3n4/8/8/8/3R2K1 w - - 0 2")}) {
+    struct Case {
+        chess::Position board;
+        int choices;  // how many moves the one draw is among
+    };
+    const Case cases[] = {
+        {chess::Position(), int(white_openings.size())},
+        // The worked position where rook d1 to d4 is the one best move.
+        {fen("6k1/8/4p3/3n4/8/8/8/3R2K1 w - - 0 2"), 1},
+        // A set-up position in its first full move: the mate b1b8 is the one best move.
+        {fen("6k1/5ppp/8/8/8/8/P1PPPPPP/1R4K1 w - - 0 1"), 1},
+    };
+    for (const Case& c : cases) {
         Random used(21), expected(21);
-        auto choice = do_move(board, used);
+        auto choice = do_move(c.board, used);
         ASSERT_TRUE(choice);
-        int choices = board.fullmove_number() == 1 ? int(white_openings.size()) : 1;
-        uniform_int(expected, 0, choices - 1);
-        EXPECT_EQ(used(), expected());
+        uniform_int(expected, 0, c.choices - 1);
+        EXPECT_EQ(used(), expected()) << c.board.fen();
     }
 }
 

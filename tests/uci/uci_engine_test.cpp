@@ -108,13 +108,22 @@ TEST(UciEngine, GoAnswersFromTheBookOnTheFirstMove) {
         << kept;
 }
 
-// A side without a legal move, mated or stalemated, gets the null move and no scores.
+// From a set-up position go scores the moves even in the first full move: the mate b1b8 is
+// found whatever the seed, where a book move would be legal too.
+TEST(UciEngine, GoFindsTheMateInASetUpPositionNotABookMove) {
+    const std::string setup = "position fen 6k1/5ppp/8/8/8/8/P1PPPPPP/1R4K1 w - - 0 1\n";
+    for (Random::result_type seed = 0; seed < 16; ++seed)
+        EXPECT_EQ(best_move(run(setup + "go\n", seed)), "b1b8") << "seed " << seed;
+}
+
+// A side without a legal move, mated or stalemated, gets the null move, and scores says in one
+// line that there is nothing to score.
 TEST(UciEngine, GoWithoutALegalMoveAnswersTheNullMove) {
     for (const char* setup : {"position startpos moves f2f3 e7e5 g2g4 d8h4",
                               "position fen 7k/5K2/6B1/8/8/8/8/8 b - - 0 1",
                               "position fen 7k/5K2/6B1/8/8/8/8/8 b - - 0 40"}) {
         EXPECT_EQ(run(std::string(setup) + "\ngo\ngo depth 2\nscores\n"),
-                  "bestmove 0000\nbestmove 0000\n")
+                  "bestmove 0000\nbestmove 0000\nno legal move to score\n")
             << setup;
     }
 }

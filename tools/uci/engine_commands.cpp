@@ -29,8 +29,9 @@ void go_search(UciSession& s, std::string_view, std::ostream& out) {
 // `scores`: every legal move with its score, best first. The ranking is asked for directly, so
 // the first full move, where the engine plays from the book, shows its scores as well.
 void scores_command(UciSession& s, std::string_view, std::ostream& out) {
-    for (const auto& [move, score] : rank_moves(s.position))
-        out << chess::to_uci(move) << ' ' << score << '\n';
+    const auto ranked = rank_moves(s.position);
+    if (ranked.empty()) out << "no legal move to score\n";
+    for (const auto& [move, score] : ranked) out << chess::to_uci(move) << ' ' << score << '\n';
 }
 
 // The `result:` line of `d`.
@@ -58,8 +59,6 @@ void add_engine_commands(UciCommands& table) {
     table.commands["ucinewgame"] = [](UciSession& s, std::string_view, std::ostream&) {
         s.position.reset();
     };
-    // `go` answers at once, so a later `stop` has nothing left to stop.
-    table.commands["stop"] = [](UciSession&, std::string_view, std::ostream&) {};
     table.commands["scores"] = scores_command;
     table.go_modes[""] = go_search;
     table.display_lines.push_back(result_line);

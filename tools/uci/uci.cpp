@@ -3,6 +3,7 @@
 
 #include <charconv>
 #include <stdexcept>
+#include <thread>
 
 #include "chess/notation.h"
 #include "chess/perft.h"
@@ -11,15 +12,18 @@ namespace brackwell {
 
 namespace {
 
-// Splits off the first whitespace-separated word of `text`, leaving the rest in `text`.
+// What separates words; the carriage return of a CRLF line end is one of them.
+constexpr std::string_view BLANKS = " \t\r";
+
+// Splits off the first blank-separated word of `text`, leaving the rest in `text`.
 std::string_view next_word(std::string_view& text) {
-    const auto start = text.find_first_not_of(" \t\r");
+    const auto start = text.find_first_not_of(BLANKS);
     if (start == std::string_view::npos) {
         text = {};
         return {};
     }
     text.remove_prefix(start);
-    const auto end = std::min(text.find_first_of(" \t\r"), text.size());
+    const auto end = std::min(text.find_first_of(BLANKS), text.size());
     const std::string_view word = text.substr(0, end);
     text.remove_prefix(end);
     return word;
@@ -27,12 +31,9 @@ std::string_view next_word(std::string_view& text) {
 
 // The start of the word "moves" in `args`, or npos.
 std::size_t find_moves_word(std::string_view args) {
-    for (auto at = args.find("moves"); at != std::string_view::npos;
-         at = args.find("moves", at + 1)) {
-        const bool starts = at == 0 || args[at - 1] == ' ' || args[at - 1] == '\t';
-        const bool ends = at + 5 == args.size() || args[at + 5] == ' ' || args[at + 5] == '\t';
-        if (starts && ends) return at;
-    }
+    std::string_view rest = args;
+    for (std::string_view word = next_word(rest); !word.empty(); word = next_word(rest))
+        if (word == "moves") return std::size_t(word.data() - args.data());
     return std::string_view::npos;
 }
 
@@ -42,7 +43,7 @@ void position_command(UciSession& s, std::string_view args, std::ostream&) {
     const std::string_view kind = next_word(args);
     const auto moves_at = find_moves_word(args);
     std::string_view setup = args.substr(0, moves_at);
-    setup.remove_prefix(std::min(setup.find_first_not_of(" \t"), setup.size()));
+    setup.remove_prefix(std::min(setup.find_first_not_of(BLANKS), setup.size()));
     std::string_view moves = moves_at == std::string_view::npos ? "" : args.substr(moves_at + 5);
     chess::Position pos;
     if (kind == "fen") {
@@ -55,27 +56,39 @@ void position_command(UciSession& s, std::string_view args, std::ostream&) {
     s.position = std::move(pos);
 }
 
-// A whole number from 0 to `high`.
+// A whole number from 0 to `high`, in digits only.
 int read_depth(std::string_view text, int high) {
     int value = -1;
+    const bool digits = !text.empty() && text.find_first_not_of("0123456789") == text.npos;
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc{} || end != text.data() + text.size() || value < 0 || value > high)
+    if (!digits || ec != std::errc{} || end != text.data() + text.size() || value > high)
         throw std::invalid_argument("depth must be a whole number from 0 to " +
                                     std::to_string(high));
     return value;
 }
 
-// `go perft <depth>`: the count below each legal move, then the total.
+// `go perft <depth>`: the count below each legal move as it is finished, then the total; after
+// a `stop`, the number of moves counted instead of the total.
 void go_perft(UciSession& s, std::string_view args, std::ostream& out) {
     const int depth = read_depth(next_word(args), 12);
     if (!next_word(args).empty()) throw std::invalid_argument("unexpected text after the depth");
-    std::uint64_t total = depth == 0 ? 1 : 0;
-    if (depth > 0)
-        for (const auto& [move, count] : chess::perft_divide(s.position, depth)) {
-            out << chess::to_uci(move) << ": " << count << '\n';
+    if (depth == 0) {
+        out << "\nNodes searched: 1\n";
+        return;
+    }
+    std::uint64_t total = 0;
+    std::size_t counted = 0;
+    const bool finished = chess::perft_divide(
+        s.position, depth, s.stop, [&](const chess::Move& move, std::uint64_t count) {
+            out << chess::to_uci(move) << ": " << count << std::endl;
             total += count;
-        }
-    out << "\nNodes searched: " << total << '\n';
+            ++counted;
+        });
+    if (finished)
+        out << "\nNodes searched: " << total << '\n';
+    else
+        out << "\nperft stopped: " << counted << " of " << s.position.legal_moves().size()
+            << " moves counted\n";
 }
 
 // The `legal:` line of `d`.
@@ -96,14 +109,67 @@ void run_go(const UciCommands& table, UciSession& session, std::string_view args
     if (const auto bare = table.go_modes.find(""); bare != table.go_modes.end())
         return bare->second(session, args, out);
     throw std::invalid_argument(mode.empty() ? "go needs a mode, such as \"perft <depth>\""
-                                             : "unknown go mode \"" + std::string(mode) + "\"");
+                                             : "unknown go mode " + chess::quote_input(mode));
 }
+
+// What reading one input line found.
+enum class LineRead { Line, TooLong, End };
+
+// Reads the next line, without its line end, into `line`. A line longer than UCI_MAX_LINE is
+// read to its end but only its first UCI_MAX_LINE bytes are kept, and it comes back as TooLong.
+LineRead read_line(std::istream& in, std::string& line) {
+    using Traits = std::istream::traits_type;
+    line.clear();
+    std::streambuf* const buffer = in.rdbuf();
+    bool too_long = false, any = false;
+    for (;;) {
+        const Traits::int_type c = buffer->sbumpc();
+        if (Traits::eq_int_type(c, Traits::eof())) {
+            in.setstate(std::ios::eofbit);
+            if (!any) return LineRead::End;
+            break;
+        }
+        any = true;
+        if (Traits::to_char_type(c) == '\n') break;
+        if (line.size() < UCI_MAX_LINE)
+            line += Traits::to_char_type(c);
+        else
+            too_long = true;
+    }
+    return too_long ? LineRead::TooLong : LineRead::Line;
+}
+
+// The one `go` that may run beside the reading of input.
+class GoRunner {
+  public:
+    ~GoRunner() { finish(); }
+
+    // Answers a `go` line on a thread of its own.
+    void start(const UciCommands& table, UciSession& session, std::string line, std::ostream& out) {
+        finish();
+        session.stop = false;
+        thread_ = std::thread([&table, &session, &out, line = std::move(line)] {
+            handle_uci_line(table, session, line, out);
+            out.flush();
+        });
+    }
+
+    // Waits for the running `go`, if any, to end.
+    void finish() {
+        if (thread_.joinable()) thread_.join();
+    }
+
+  private:
+    std::thread thread_;
+};
 
 }  // namespace
 
 UciCommands standard_uci_commands() {
     UciCommands t;
     t.commands["position"] = position_command;
+    // The loop itself stops a running `go` before either command is answered.
+    t.commands["stop"] = [](UciSession&, std::string_view, std::ostream&) {};
     t.commands["quit"] = [](UciSession& s, std::string_view, std::ostream&) { s.quit = true; };
     t.commands["pgn"] = [](UciSession& s, std::string_view, std::ostream& out) {
         out << chess::to_pgn(s.position) << '\n';
@@ -127,7 +193,7 @@ void handle_uci_line(const UciCommands& table, UciSession& session, std::string_
         } else {
             const auto it = table.commands.find(word);
             if (it == table.commands.end())
-                throw std::invalid_argument("unknown command \"" + std::string(word) + "\"");
+                throw std::invalid_argument("unknown command " + chess::quote_input(word));
             it->second(session, args, out);
         }
     } catch (const std::exception& e) {
@@ -139,11 +205,26 @@ void run_uci(std::istream& in, std::ostream& out, const UciCommands& table,
              Random::result_type seed) {
     UciSession session;
     session.random.seed(seed);
+    // Reading must not flush `out` while a `go` writes to it.
+    std::ostream* const tied = in.tie(nullptr);
+    GoRunner go;
     std::string line;
-    while (!session.quit && std::getline(in, line)) {
-        handle_uci_line(table, session, line, out);
-        out.flush();
+    for (LineRead read; !session.quit && (read = read_line(in, line)) != LineRead::End;) {
+        std::string_view rest = line;
+        const std::string_view word = read == LineRead::Line ? next_word(rest) : "";
+        if (word == "stop" || word == "quit") session.stop = true;
+        go.finish();
+        if (read == LineRead::TooLong) {
+            out << "error: line longer than " << UCI_MAX_LINE << " bytes refused" << std::endl;
+        } else if (word == "go") {
+            go.start(table, session, line, out);
+        } else {
+            handle_uci_line(table, session, line, out);
+            out.flush();
+        }
     }
+    go.finish();
+    in.tie(tied);
 }
 
 void run_uci(std::istream& in, std::ostream& out, const UciCommands& table) {

@@ -2,6 +2,8 @@
 // table is open: the engine adds its own commands, `go` modes and lines of `d` to it.
 #pragma once
 
+#include <atomic>
+#include <cstddef>
 #include <functional>
 #include <istream>
 #include <map>
@@ -20,6 +22,8 @@ struct UciSession {
     chess::Position position;  // the current game, set by `position`
     bool quit = false;         // set by `quit`; the console stops after that line
     Random random;             // the engine's choices among equal moves and in the book
+    // Raised by `stop` and `quit` while a `go` runs; a long `go` (perft) ends early on it.
+    std::atomic<bool> stop{false};
 };
 
 // A command gets the rest of its line (without the command word) and writes its answer.
@@ -32,13 +36,18 @@ using UciDisplayLine = std::function<std::string(const UciSession&)>;
 // `d` and `go` are built in: `d` writes every display line, `go` hands the rest of its line to
 // the mode named by its first word. When no mode has that name, the mode "" (a bare `go`) takes
 // the whole rest, so a search such as `go wtime 1000 btime 1000` reaches it.
+//
+// In run_uci a `go` runs on a thread of its own while the console reads on: `stop` and `quit`
+// raise the session's stop flag and wait for the `go` to end, and every other line waits for
+// it before it is answered, so answers keep the order of the lines. Words end at spaces, tabs
+// and carriage returns, so CRLF line ends read like LF ones.
 struct UciCommands {
     std::map<std::string, UciHandler, std::less<>> commands;  // by command word
     std::map<std::string, UciHandler, std::less<>> go_modes;  // by the word after `go`; "" bare
     std::vector<UciDisplayLine> display_lines;                // the lines of `d`, in order
 };
 
-// The rules layer's commands: position, go perft, d (fen and legal lines), pgn, quit.
+// The rules layer's commands: position, go perft, d (fen and legal lines), pgn, stop, quit.
 UciCommands standard_uci_commands();
 
 // Adds the engine's commands: uci, isready, ucinewgame, a bare `go` (search arguments are
@@ -52,8 +61,13 @@ UciCommands full_uci_commands();
 void handle_uci_line(const UciCommands& table, UciSession& session, std::string_view line,
                      std::ostream& out);
 
-// Reads commands until end of input or `quit`. The session's random source starts from `seed`;
-// without one it starts from a fixed seed, so a run can be repeated.
+// The longest input line the console takes; a longer one is refused with one error line, and
+// no more than this much of it is ever held.
+inline constexpr std::size_t UCI_MAX_LINE = std::size_t{1} << 20;
+
+// Reads commands until end of input or `quit`; at the end of input a running `go` is finished,
+// not stopped. The session's random source starts from `seed`; without one it starts from a
+// fixed seed, so a run can be repeated.
 void run_uci(std::istream& in, std::ostream& out, const UciCommands& table,
              Random::result_type seed);
 void run_uci(std::istream& in, std::ostream& out, const UciCommands& table);

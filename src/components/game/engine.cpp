@@ -493,20 +493,32 @@ class MoveJudge {
     PlacementSet seen_;
 };
 
-// Book move of the first full move, or none when the entry drawn is not a legal move (a game
-// that did not begin at the standard start).
+// Whether the game of `board` began at the standard start and is still in its first full move,
+// the only time the book is used.
+bool in_book(const Position& board) {
+    if (board.move_history().size() > 1) return false;
+    return game_start(board).fen() == Position().fen();
+}
+
+// A book move of the first full move, drawn uniformly among the entries that are legal; none
+// (and nothing drawn) when none is.
 std::optional<EngineChoice> book_move(const Position& board, Random& random) {
-    auto draw = [&](const auto& list) {
-        return list[uniform_int(random, 0, int(list.size()) - 1)];
+    std::vector<Move> book;
+    auto gather = [&](const auto& list) {
+        for (std::string_view entry : list) {
+            try {
+                book.push_back(chess::parse_san(board, entry));
+            } catch (const chess::NotationError&) {
+            }
+        }
     };
-    std::string_view entry =
-        board.side_to_move() == chess::White ? draw(white_openings) : draw(black_openings);
-    try {
-        Move move = chess::parse_san(board, entry);
-        return EngineChoice{move, {{move, 0}}};
-    } catch (const chess::NotationError&) {
-        return std::nullopt;
-    }
+    if (board.side_to_move() == chess::White)
+        gather(white_openings);
+    else
+        gather(black_openings);
+    if (book.empty()) return std::nullopt;
+    Move move = book[uniform_int(random, 0, int(book.size()) - 1)];
+    return EngineChoice{move, {{move, 0}}};
 }
 
 }  // namespace
@@ -529,10 +541,11 @@ std::vector<ScoredMove> rank_moves(const Position& board) {
     return ranked;
 }
 
-// The book on the first full move, else one of the best-scored moves, drawn uniformly.
+// The book on the first full move of a game from the standard start, else one of the
+// best-scored moves, drawn uniformly; either way one number is drawn.
 std::optional<EngineChoice> do_move(const Position& board, Random& random) {
     if (get_legal_moves(board).empty()) return std::nullopt;
-    if (board.fullmove_number() == 1) {
+    if (in_book(board)) {
         if (auto book = book_move(board, random)) return book;
     }
     std::vector<ScoredMove> ranked = rank_moves(board);

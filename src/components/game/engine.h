@@ -1,5 +1,6 @@
 // The opponent: it looks one move deep, scores every legal move with fixed heuristics and plays
-// one of the best at random; on the first full move it plays from a small opening book.
+// one of the best at random; on the first full move of a game that began at the standard start
+// it plays from a small opening book.
 #pragma once
 
 #include <array>
@@ -84,7 +85,9 @@ int get_move_goodness(const chess::Position& board, const chess::Move& move, che
 std::vector<ScoredMove> rank_moves(const chess::Position& board);
 
 // The move to play for the side to move of `board`, with the ranked list; none when the side
-// to move has no legal move. `board` is never changed.
+// to move has no legal move. A book move (with itself as the only scored move) in the first
+// full move of a game from the standard start, else one of the best-scored moves; exactly one
+// number is drawn from `random` either way. `board` is never changed.
 std::optional<EngineChoice> do_move(const chess::Position& board, Random& random);
 
 }  // namespace brackwell
