@@ -45,6 +45,9 @@ struct AppState {
     std::optional<Point> press_point;
     // The frame loop goes on.
     bool running = true;
+    // Why the last "back to menu" could not archive the ended game, as the game screen shows
+    // it; empty when there is nothing to show.
+    std::string save_failure;
 };
 
 extern AppState app;

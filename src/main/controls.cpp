@@ -1,7 +1,11 @@
 #include "main/controls.h"
 
+#include <exception>
 #include <iostream>
+#include <string>
+#include <system_error>
 
+#include "chess/notation.h"
 #include "components/shared.h"
 #include "main/app_state.h"
 #include "main/archive.h"
@@ -20,6 +24,15 @@ const char* colour_text(std::optional<chess::Colour> colour) {
 bool takeback_allowed() {
     return app.PLAYER == BOARD.side_to_move() && !BOARD.move_history().empty() &&
            BOARD.fullmove_number() > 1;
+}
+
+// Why a save failed, in a few words for the screen: the system's reason when there is one
+// ("Not a directory"), else the failure's message.
+std::string failure_reason(const std::exception& failure) {
+    if (const auto* error = dynamic_cast<const std::system_error*>(&failure)) {
+        return error->code().message();
+    }
+    return failure.what();
 }
 
 }  // namespace
@@ -43,16 +56,39 @@ void takeback(const std::any&) {
     end_press();
 }
 
-// Back to the menu; an ended game is archived before BOARD is reset.
+// Back to the menu; an ended game is archived first, and the game screen is left only when that
+// succeeded. A failed save keeps the ended game on the screen with its reason, and passes on to
+// the button, which reports it; the next press tries again.
 void go_menu(const std::any&) {
+    end_press();  // one press fires once, whether the save succeeds or not
+    app.save_failure.clear();
+    if (BOARD.is_game_over()) {
+        try {
+            save_PGN(BOARD);
+        } catch (const std::exception& failure) {
+            app.save_failure = "game not saved: " + failure_reason(failure);
+            throw;
+        }
+    }
     app.SCREEN_MODE = MENU_MODE;
-    if (BOARD.is_game_over()) save_PGN(BOARD);
     BOARD.reset();
     app.game_over = false;
-    end_press();
     // A move still pending belongs to the game just left; it must not be played on the new one.
     app.gen_next_move_flag = false;
     clear_selection();
+}
+
+// Archives the finished game still on the game screen as the program ends.
+bool archive_before_exit() {
+    if (app.SCREEN_MODE != GAME_MODE || !BOARD.is_game_over()) return true;
+    try {
+        save_PGN(BOARD);
+        return true;
+    } catch (const std::exception& failure) {
+        std::cerr << "brackwell: could not save the game: " << failure.what() << '\n'
+                  << chess::to_pgn(BOARD) << std::endl;
+        return false;
+    }
 }
 
 }  // namespace brackwell

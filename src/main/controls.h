@@ -9,8 +9,18 @@ namespace brackwell {
 // move after their first move pair; otherwise prints why not. Writes "takeback clicked" first.
 void takeback(const std::any& args);
 
-// Leaves the game for the menu: archives an ended game (save_PGN), resets BOARD, cancels a
-// pending opponent move and drops the selection. A failed archive leaves BOARD as it was.
+// Leaves the game for the menu: archives an ended game (save_PGN) first, then sets the menu
+// mode, resets BOARD, cancels a pending opponent move and drops the selection. Clears clicking
+// and clicked first, so one press fires once. When the save fails, nothing else changes (the
+// ended game stays on the screen, in its mode and orientation): save_failure gets the short
+// line the screen shows, and the failure passes on to the button's report. Every press clears
+// save_failure before it tries.
 void go_menu(const std::any& args);
+
+// Called as the program ends: archives a finished game that is still on the game screen, as
+// "back to menu" would. When that save fails, writes the failure and the game's PGN text to
+// standard error and returns false. True when the save succeeded or there was nothing to save
+// (the menu, or a game still running).
+bool archive_before_exit();
 
 }  // namespace brackwell

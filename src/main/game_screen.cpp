@@ -13,6 +13,8 @@ namespace brackwell {
 namespace {
 
 constexpr gfx::Rgba BLACK{0, 0, 0, 255};
+// The space between the result box and the box of a failed save under it.
+constexpr int SAVE_FAILURE_GAP = 6;
 
 // Steps 1 to 3: the checkerboard (drawn once at start-up; it never changes) and the pieces,
 // composed into BOARD_UNIT. The opaque checkerboard covers BOARD_UNIT whole, so it needs no
@@ -95,6 +97,15 @@ void draw_result_box(Shell& s) {
     draw_box(*s.screen, *s.result_surface, 400, 50);
 }
 
+// Just under the result box: why the game could not be saved, in a box of its own. Shown only
+// while a failed save keeps the ended game here; rendered afresh, as it is seldom on screen.
+void draw_save_failure(Shell& s) {
+    const gfx::Surface text = gfx::render_text(*s.font, app.save_failure, WHITE_TEXT);
+    const int result_bottom = 50 - s.result_surface->h / 2 + s.result_surface->h + 10;
+    const int top = result_bottom + SAVE_FAILURE_GAP;
+    draw_box(*s.screen, *text, 400, top + 10 + text->h / 2);
+}
+
 }  // namespace
 
 // A box: the text centred at (x, y) over a black rounded rectangle grown by 10 on each side.
@@ -127,6 +138,7 @@ void game_screen() {
     // reply pending.
     if (app.gen_next_move_flag && !app.game_over) draw_box(*s.screen, *s.thinking_text, 650, 200);
     if (app.game_over) draw_result_box(s);
+    if (app.game_over && !app.save_failure.empty()) draw_save_failure(s);
 }
 
 // The two game buttons ticked without drawing anything.

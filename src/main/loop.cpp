@@ -8,6 +8,7 @@
 #include <string>
 
 #include "main/app_state.h"
+#include "main/controls.h"
 #include "main/game_screen.h"
 #include "main/menu.h"
 #include "main/picture.h"
@@ -126,7 +127,9 @@ int run_program() {
         return 1;
     }
     run_loop();
-    return 0;
+    // A finished game left on the screen is archived as "back to menu" would; if that fails, its
+    // text is on standard error and the status tells.
+    return archive_before_exit() ? 0 : 1;
 }
 
 }  // namespace brackwell

@@ -20,7 +20,8 @@ void run_pass();
 void run_loop();
 
 // The whole program: start-up, the loop, the end. A start-up failure is reported as one line
-// on standard error and gives exit status 1.
+// on standard error and gives exit status 1. At the end a finished game still on the game
+// screen is archived (archive_before_exit); a failed save there gives exit status 1 too.
 int run_program();
 
 }  // namespace brackwell

@@ -18,6 +18,7 @@ PictureInputs picture_inputs(std::string_view screen) {
             .targets = app.piece_moves.size(),
             .thinking = app.gen_next_move_flag,
             .game_over = app.game_over,
+            .save_failure = app.save_failure,
             .button_colours = {s.TAKEBACK_BUTTON->buttoncolour, s.WHITE_BUTTON->buttoncolour,
                                s.BLACK_BUTTON->buttoncolour, s.MENU_BUTTON->buttoncolour}};
 }

@@ -25,6 +25,7 @@ struct PictureInputs {
     std::size_t targets = 0;  // markers of the selection
     bool thinking = false;
     bool game_over = false;
+    std::string save_failure;
     std::array<gfx::Rgb, 4> button_colours{};  // each button's fill as it will be drawn
 
     friend bool operator==(const PictureInputs&, const PictureInputs&) = default;

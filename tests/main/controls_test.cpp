@@ -175,11 +175,142 @@ TEST_F(GoMenuTest, AFailedArchiveIsReportedAndKeepsTheEndedGame) {
     EXPECT_EQ(out.str().rfind("error when button back to menu was clicked: ", 0), 0u) << out.str();
     EXPECT_NE(out.str().find("games/2024-05-17_21-05-03"), std::string::npos) << out.str();
     EXPECT_FALSE(trace.empty());
-    EXPECT_EQ(app.SCREEN_MODE, "menu");
+    EXPECT_EQ(app.SCREEN_MODE, "game");
     EXPECT_EQ(BOARD.fen(), fen);
     EXPECT_EQ(read_file("games"), "a plain file\n");
     EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"games"});
 }
+
+// One way in which the archive cannot be written, made in the working directory, and its
+// removal.
+struct SaveFault {
+    const char* name;
+    void (*make)();
+    void (*remove)();
+    const char* reason;  // the system's words for it
+};
+
+void PrintTo(const SaveFault& f, std::ostream* out) { *out << f.name; }
+
+// Permissions do not bind the superuser, but no one can make a file in /proc/self/fdinfo.
+void make_unwritable_directory() {
+    if (::geteuid() == 0) {
+        fs::create_directory_symlink("/proc/self/fdinfo", "games");
+    } else {
+        fs::create_directory("games");
+        fs::permissions("games", fs::perms::owner_read | fs::perms::owner_exec);
+    }
+}
+void make_writable() {
+    if (::geteuid() == 0) {
+        fs::remove("games");
+    } else {
+        fs::permissions("games", fs::perms::owner_all);
+    }
+}
+
+const SaveFault SAVE_FAULTS[] = {
+    {"PlainFile", [] { std::ofstream("games") << "x"; }, [] { fs::remove("games"); },
+     "Not a directory"},
+    {"DanglingLink", [] { fs::create_directory_symlink("elsewhere", "games"); },
+     [] { fs::create_directory("elsewhere"); }, "No such file or directory"},
+    {"LinkToAFile",
+     [] {
+         std::ofstream("notes") << "x";
+         fs::create_symlink("notes", "games");
+     },
+     [] { fs::remove("games"); }, "Not a directory"},
+    {"LinkLoop", [] { fs::create_directory_symlink("games", "games"); },
+     [] { fs::remove("games"); }, "Too many levels of symbolic links"},
+    {"UnwritableDirectory", make_unwritable_directory, make_writable,
+     ::geteuid() == 0 ? "No such file or directory" : "Permission denied"},
+};
+
+class FailedSaveTest : public ShellTest, public ::testing::WithParamInterface<SaveFault> {
+  protected:
+    // The box of the failure line under the result box, as the game screen places it.
+    SDL_Rect failure_box() const {
+        const gfx::Surface text = gfx::render_text(*shell().font, app.save_failure, WHITE_TEXT);
+        const SDL_Surface& result = *shell().result_surface;
+        const int top = 50 - result.h / 2 + result.h + 10 + 6;
+        return {400 - text->w / 2 - 10, top, text->w + 20, text->h + 20};
+    }
+    // Whether the window shows a failure box at `r`: black padding and white text inside it.
+    static bool failure_box_shown(const SDL_Rect& r) {
+        if (pixel(r.x + 4, r.y + r.h / 2) != gfx::Rgba{0, 0, 0, 255}) return false;
+        if (pixel(r.x + r.w / 2, r.y + 4) != gfx::Rgba{0, 0, 0, 255}) return false;
+        for (int y = r.y + 10; y < r.y + r.h - 10; ++y) {
+            for (int x = r.x + 10; x < r.x + r.w - 10; ++x) {
+                if (pixel(x, y) == gfx::Rgba{255, 255, 255, 255}) return true;
+            }
+        }
+        return false;
+    }
+    // A press on "back to menu" held for one pass and released; what the console got.
+    std::string press_menu_button() {
+        CapturedOutput out;
+        ::testing::internal::CaptureStderr();
+        hold(MENU_AT);
+        run_pass();
+        passes(2);  // still held: nothing fires again
+        release();
+        run_pass();
+        trace = ::testing::internal::GetCapturedStderr();
+        return out.str();
+    }
+    std::string trace;
+};
+
+TEST_P(FailedSaveTest, KeepsTheEndedGameOnScreenWithTheReasonUntilARetrySucceeds) {
+    TemporaryWorkingDirectory dir;
+    GetParam().make();
+    click_button(BLACK_BUTTON_AT);
+    mouse.point = OFF_BOARD;
+    play_san(FOOLS_MATE);
+    run_pass();
+    ASSERT_TRUE(app.game_over);
+    const std::string fen = BOARD.fen();
+    const std::string pgn = chess::to_pgn(BOARD);
+    const std::string expected_line = std::string("game not saved: ") + GetParam().reason;
+
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        SCOPED_TRACE("attempt " + std::to_string(attempt));
+        const std::string console = press_menu_button();
+        EXPECT_EQ(console.rfind("error when button back to menu was clicked: ", 0), 0u) << console;
+        EXPECT_NE(console.find(GetParam().reason), std::string::npos) << console;
+        EXPECT_EQ(std::count(console.begin(), console.end(), '\n'), 1) << "one press, one report";
+        EXPECT_NE(trace.find(GetParam().reason), std::string::npos) << trace;
+        EXPECT_EQ(app.SCREEN_MODE, "game");
+        EXPECT_EQ(BOARD.fen(), fen);
+        EXPECT_EQ(BOARD.move_history().size(), FOOLS_MATE.size());
+        EXPECT_TRUE(app.FLIP_BOARD);
+        EXPECT_TRUE(app.game_over);
+        EXPECT_EQ(app.save_failure, expected_line);
+        EXPECT_TRUE(failure_box_shown(failure_box()));
+        std::error_code unreachable;  // a loop of links cannot even be looked into
+        EXPECT_FALSE(fs::exists("games/2024-05-17_21-05-03.pgn", unreachable));
+    }
+    const SDL_Rect box = failure_box();
+    EXPECT_GE(box.x, 0) << "the line fits in the window";
+    EXPECT_LE(box.x + box.w, 800);
+
+    GetParam().remove();
+    EXPECT_EQ(press_menu_button(), "");
+    EXPECT_EQ(app.SCREEN_MODE, "menu");
+    EXPECT_EQ(app.save_failure, "");
+    EXPECT_EQ(entries("games"), std::vector<std::string>{"2024-05-17_21-05-03.pgn"});
+    EXPECT_EQ(read_file("games/2024-05-17_21-05-03.pgn"), pgn + "\n");
+
+    click_button(WHITE_BUTTON_AT);
+    mouse.point = OFF_BOARD;
+    run_pass();
+    EXPECT_EQ(BOARD.fen(), chess::Position().fen()) << "the next game starts from the start";
+    EXPECT_FALSE(app.game_over);
+    EXPECT_FALSE(failure_box_shown(box));
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryKind, FailedSaveTest, ::testing::ValuesIn(SAVE_FAULTS),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ArchiveStampTest, IsTheLocalDateAndTimeOnThe24HourClock) {
     EXPECT_EQ(archive_stamp(local_time(2024, 5, 17, 21, 5, 3)), "2024-05-17_21-05-03");
