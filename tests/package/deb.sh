@@ -93,11 +93,12 @@ game="$root/usr/games/brackwell"
 [ "$("$game" --version)" = "brackwell $version" ] || fail "the unpacked game's --version"
 
 # Started under Xvfb from a directory that has nothing of the game's.
-display=":$((100 + ($$ + 400) % 800))"
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+# Xvfb picks a free display itself and writes its number once it is ready.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
-export DISPLAY=$display
-for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || { cat "$work/xvfb.log"; fail "Xvfb did not start"; }
+export DISPLAY=":$(head -n 1 "$work/display")"
 
 mkdir "$work/elsewhere"
 cd "$work/elsewhere"
