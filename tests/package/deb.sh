@@ -32,8 +32,9 @@ for dependency in fonts-inter libsdl2-2.0-0 libsdl2-image-2.0-0 libsdl2-mixer-2.
   [[ ", $depends," == *", $dependency"[\ ,]* ]] || fail "Depends lacks $dependency"
 done
 dpkg-deb -e "$deb" "$work/control"
-[ "$(ls "$work/control" | tr '\n' ' ')" = "control md5sums " ] ||
-  fail "control files besides control and md5sums: $(ls "$work/control")"
+control_files=$(cd "$work/control" && echo *)
+[ "$control_files" = "control md5sums" ] ||
+  fail "control files besides control and md5sums: $control_files"
 
 # Its contents, listed.
 dpkg-deb -c "$deb" | awk '{ $1 = $2 = $3 = $4 = $5 = ""; sub(/^ +/, ""); print }' |
@@ -98,7 +99,8 @@ Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/
 xvfb_pid=$!
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 [ -s "$work/display" ] || { cat "$work/xvfb.log"; fail "Xvfb did not start"; }
-export DISPLAY=":$(head -n 1 "$work/display")"
+DISPLAY=":$(head -n 1 "$work/display")"
+export DISPLAY
 
 mkdir "$work/elsewhere"
 cd "$work/elsewhere"
