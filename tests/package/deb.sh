@@ -76,7 +76,8 @@ desktop-file-validate "$root/usr/share/applications/org.brackwell.brackwell.desk
   fail "desktop-file-validate"
 for size in 16 32 48 64 128 256; do
   icon="$root/usr/share/icons/hicolor/${size}x${size}/apps/brackwell.png"
-  [ "$(identify -format '%wx%h' "$icon")" = "${size}x${size}" ] || fail "$icon is not ${size}x${size}"
+  [ "$(identify -format '%wx%h' "$icon")" = "${size}x${size}" ] ||
+    fail "$icon is not ${size}x${size}"
   scale=$((size / 16))
   convert "$root/usr/share/games/brackwell/assets/pieces/w_king.png" -sample "$((scale * 100))%" \
     "$work/king.png"
@@ -113,8 +114,8 @@ import -window "$wid" "$work/shot.png"
 cp "$work/shot.png" "${SCREENSHOT_OUT:-/dev/null}" 2>/dev/null || true
 
 # The menu: its gold fills the window, and the title and king are drawn on it.
-pixel=$(convert "$work/shot.png" -format "%[fx:int(255*r+0.5)],%[fx:int(255*g+0.5)],%[fx:int(255*b+0.5)]" \
-  -crop "1x1+20+20" +repage info:)
+rgb="%[fx:int(255*r+0.5)],%[fx:int(255*g+0.5)],%[fx:int(255*b+0.5)]"
+pixel=$(convert "$work/shot.png" -format "$rgb" -crop "1x1+20+20" +repage info:)
 echo "menu colour: $pixel"
 [ "$pixel" = "218,177,99" ] || fail "the menu is not shown"
 colours=$(convert "$work/shot.png" -unique-colors txt: | grep -c '^[0-9]')
