@@ -1,4 +1,15 @@
 // brackwell: a small desktop chess game against a one-move-deep opponent.
+#include <iostream>
+#include <span>
+
+#include "main/arguments.h"
 #include "main/loop.h"
 
-int main() { return brackwell::run_program(); }
+int main(int argc, char** argv) {
+    // --help and --version are answered before SDL is touched, so they open no window.
+    std::span<char* const> args(argv + 1, static_cast<std::size_t>(argc - 1));
+    if (auto status =
+            brackwell::answer_arguments(brackwell::GAME_COMMAND_LINE, args, std::cout, std::cerr))
+        return *status;
+    return brackwell::run_program();
+}

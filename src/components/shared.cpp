@@ -33,10 +33,13 @@ std::filesystem::path executable_dir() {
 // The resource root for an executable in `exe_dir` started from `cwd` (both absolute).
 std::filesystem::path find_resource_root(const std::filesystem::path& exe_dir,
                                          const std::filesystem::path& cwd) {
-    if (!exe_dir.empty()) {
-        if (holds_assets(exe_dir)) return exe_dir;
-        std::filesystem::path installed =
-            (exe_dir / ".." / "share" / "brackwell").lexically_normal();
+    if (exe_dir.empty()) return cwd;
+    if (holds_assets(exe_dir)) return exe_dir;
+    // Installed: the games layout (<prefix>/games, <prefix>/share/games/brackwell) that the
+    // package uses, then the plain one (<prefix>/bin, <prefix>/share/brackwell). Both are found
+    // from the executable's own place, so an installed tree works wherever it is unpacked.
+    for (const char* data_dir : {"share/games/brackwell", "share/brackwell"}) {
+        std::filesystem::path installed = (exe_dir / ".." / data_dir).lexically_normal();
         if (holds_assets(installed)) return installed;
     }
     return cwd;

@@ -28,7 +28,8 @@ using Random = std::mt19937;
 int uniform_int(Random& random, int lo, int hi);
 
 // The directory that holds assets/: the one beside the executable when it holds assets/ (the
-// build tree), <prefix>/share/brackwell for an installed game, else the working directory.
+// build tree), else for an installed game <prefix>/share/games/brackwell (beside
+// <prefix>/games) or <prefix>/share/brackwell (beside <prefix>/bin), else the working directory.
 std::filesystem::path resource_root();
 // The same choice for an executable in `exe_dir` started from `cwd`, both absolute; an empty
 // `exe_dir` (unknown) falls back to `cwd`.

@@ -56,6 +56,15 @@ TEST_F(ResourceRootTest, FindsAnInstalledGame) {
               root_ / "prefix" / "share" / "brackwell");
 }
 
+TEST_F(ResourceRootTest, FindsAGameInstalledInTheGamesLayout) {
+    // <prefix>/games with <prefix>/share/games/brackwell, as the Debian package has it; it
+    // comes before a plain share/brackwell beside it.
+    fs::create_directories(root_ / "prefix" / "share" / "games" / "brackwell" / "assets");
+    fs::create_directories(root_ / "prefix" / "share" / "brackwell" / "assets");
+    EXPECT_EQ(find_resource_root(root_ / "prefix" / "games", root_ / "cwd"),
+              root_ / "prefix" / "share" / "games" / "brackwell");
+}
+
 TEST_F(ResourceRootTest, FallsBackToTheWorkingDirectory) {
     // A share/brackwell without assets/ does not count.
     fs::create_directories(root_ / "prefix" / "share" / "brackwell");

@@ -1,0 +1,131 @@
+#!/usr/bin/env bash
+# The Debian package as a whole: made by CPack from the build tree, checked by lintian,
+# appstreamcli and desktop-file-validate, and its game unpacked into a scratch directory and
+# started under Xvfb from an unrelated working directory: the menu shows, Escape ends it with 0.
+set -euo pipefail
+build=$(realpath "$1")
+version=$2
+work=$(mktemp -d)
+trap 'kill "${game_pid:-}" "${xvfb_pid:-}" 2>/dev/null || true; rm -rf "$work"' EXIT
+
+fail() {
+  echo "FAIL: $*"
+  exit 1
+}
+
+# The package, made into a directory of our own so the build tree's own package is left alone.
+cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/out" >"$work/cpack.log" 2>&1 ||
+  { cat "$work/cpack.log"; fail "cpack"; }
+deb=$(find "$work/out" -maxdepth 1 -name "brackwell_${version}_*.deb")
+[ -n "$deb" ] || fail "no brackwell_${version}_<arch>.deb made"
+[[ "$(basename "$deb")" == "brackwell_${version}_$(dpkg --print-architecture).deb" ]] ||
+  fail "the package is called $(basename "$deb")"
+echo "package: $(basename "$deb")"
+
+# Its control data: section, dependencies, and no maintainer scripts.
+field() { dpkg-deb -f "$deb" "$1"; }
+[ "$(field Section)" = games ] || fail "section $(field Section)"
+depends=$(field Depends)
+echo "depends: $depends"
+for dependency in fonts-inter libsdl2-2.0-0 libsdl2-image-2.0-0 libsdl2-mixer-2.0-0 \
+    libsdl2-ttf-2.0-0 libc6; do
+  [[ ", $depends," == *", $dependency"[\ ,]* ]] || fail "Depends lacks $dependency"
+done
+dpkg-deb -e "$deb" "$work/control"
+control_files=$(cd "$work/control" && echo *)
+[ "$control_files" = "control md5sums" ] ||
+  fail "control files besides control and md5sums: $control_files"
+
+# Its contents, listed.
+dpkg-deb -c "$deb" | awk '{ $1 = $2 = $3 = $4 = $5 = ""; sub(/^ +/, ""); print }' |
+  sed 's|^\./|/|' >"$work/contents"
+expected=(
+  /usr/games/brackwell
+  /usr/games/brackwell-uci
+  /usr/share/games/brackwell/assets/title.png
+  /usr/share/games/brackwell/assets/pieces/w_king.png
+  /usr/share/games/brackwell/assets/sound/move-self.mp3
+  "/usr/share/games/brackwell/assets/font/semibold.otf -> ../../../../fonts/opentype/inter/Inter-SemiBold.otf"
+  /usr/share/applications/org.brackwell.brackwell.desktop
+  /usr/share/metainfo/org.brackwell.brackwell.metainfo.xml
+  /usr/share/man/man6/brackwell.6.gz
+  /usr/share/man/man6/brackwell-uci.6.gz
+  /usr/share/doc/brackwell/copyright
+  /usr/share/doc/brackwell/changelog.gz
+)
+for size in 16 32 48 64 128 256; do
+  expected+=("/usr/share/icons/hicolor/${size}x${size}/apps/brackwell.png")
+done
+for path in "${expected[@]}"; do
+  grep -qxF "$path" "$work/contents" || fail "the package lacks $path"
+done
+[ "$(grep -c '\.otf' "$work/contents")" -eq 1 ] || fail "the package holds a font of its own"
+
+# lintian: no error and no warning (informational notes are allowed).
+lintian_status=0
+lintian --fail-on error,warning "$deb" >"$work/lintian.log" 2>&1 || lintian_status=$?
+grep -v '^running with root privileges' "$work/lintian.log" || true
+[ "$lintian_status" -eq 0 ] || fail "lintian"
+
+# Unpacked, the files check out, and each icon is the king at a whole multiple of 16 x 16.
+root="$work/root"
+dpkg-deb -x "$deb" "$root"
+appstreamcli validate --no-net "$root/usr/share/metainfo/org.brackwell.brackwell.metainfo.xml" ||
+  fail "appstreamcli validate"
+desktop-file-validate "$root/usr/share/applications/org.brackwell.brackwell.desktop" ||
+  fail "desktop-file-validate"
+for size in 16 32 48 64 128 256; do
+  icon="$root/usr/share/icons/hicolor/${size}x${size}/apps/brackwell.png"
+  [ "$(identify -format '%wx%h' "$icon")" = "${size}x${size}" ] ||
+    fail "$icon is not ${size}x${size}"
+  scale=$((size / 16))
+  convert "$root/usr/share/games/brackwell/assets/pieces/w_king.png" -sample "$((scale * 100))%" \
+    "$work/king.png"
+  [ "$(compare -metric AE "$work/king.png" "$icon" null: 2>&1)" = 0 ] ||
+    fail "the ${size}x${size} icon is not the king scaled ${scale} times"
+done
+
+# The unpacked root gets the one file the package takes from its dependency, as apt would put it.
+font=/usr/share/fonts/opentype/inter/Inter-SemiBold.otf
+mkdir -p "$root$(dirname "$font")"
+ln -s "$font" "$root$font"
+[ -r "$root/usr/share/games/brackwell/assets/font/semibold.otf" ] || fail "the font link is broken"
+
+game="$root/usr/games/brackwell"
+[ "$("$game" --version)" = "brackwell $version" ] || fail "the unpacked game's --version"
+
+# Started under Xvfb from a directory that has nothing of the game's.
+# Xvfb picks a free display itself and writes its number once it is ready.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || { cat "$work/xvfb.log"; fail "Xvfb did not start"; }
+DISPLAY=":$(head -n 1 "$work/display")"
+export DISPLAY
+
+mkdir "$work/elsewhere"
+cd "$work/elsewhere"
+SDL_AUDIODRIVER=dummy "$game" >"$work/game.log" 2>&1 &
+game_pid=$!
+wid=$(timeout 30 xdotool search --sync --name '^brackwell$' | head -n 1) ||
+  { cat "$work/game.log"; fail "no window"; }
+sleep 1
+import -window "$wid" "$work/shot.png"
+cp "$work/shot.png" "${SCREENSHOT_OUT:-/dev/null}" 2>/dev/null || true
+
+# The menu: its gold fills the window, and the title and king are drawn on it.
+rgb="%[fx:int(255*r+0.5)],%[fx:int(255*g+0.5)],%[fx:int(255*b+0.5)]"
+pixel=$(convert "$work/shot.png" -format "$rgb" -crop "1x1+20+20" +repage info:)
+echo "menu colour: $pixel"
+[ "$pixel" = "218,177,99" ] || fail "the menu is not shown"
+colours=$(convert "$work/shot.png" -unique-colors txt: | grep -c '^[0-9]')
+[ "$colours" -gt 10 ] || fail "the menu has only $colours colours"
+
+xdotool key --window "$wid" Escape
+status=0
+wait "$game_pid" || status=$?
+game_pid=""
+echo "exit status: $status"
+[ "$status" -eq 0 ] || { cat "$work/game.log"; fail "the game ended with $status"; }
+[ ! -e "$work/elsewhere/games" ] || fail "the game made games/ without a finished game"
+echo "PASS"
