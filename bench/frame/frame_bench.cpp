@@ -1,8 +1,10 @@
 // The cost of one pass of the game's frame loop, through the real pass function: a game frame
-// (an idle turn flow and the whole game screen) for a middlegame with a piece selected and the
-// pointer on the board, and a menu pass. The frame clock counts instead of sleeping, and the
-// window's surface is a software one, under SDL's offscreen video driver unless another is
-// set. Each benchmark is repeated; the median of the repetitions is the figure to read.
+// that draws (an idle turn flow, the whole game screen, and the picture shown in the window at
+// 800 x 600 and at 1600 x 1200) for a middlegame with a piece selected and the pointer on the
+// board, a game frame in which nothing changes, and a menu pass that draws. The frame clock counts
+// instead of sleeping, and the window's surface is a software one, under SDL's offscreen video
+// driver unless another is set. Each benchmark is repeated; the median of the repetitions is the
+// figure to read.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -65,26 +67,64 @@ class Session {
     std::unique_ptr<Shell> program;
 };
 
-void BM_GameFrame(benchmark::State& state) {
-    Session session;
+// The window at `scale` times the picture; the pointer is given in picture pixels.
+void scale_window(Session& session, int scale) {
+    SDL_SetWindowSize(session.program->window.get(), 800 * scale, 600 * scale);
+    run_pass();
+}
+
+// A middlegame with the queen on d1 selected, the window at `scale` times the picture.
+void middlegame(Session& session, int scale) {
+    scale_window(session, scale);
     game_as_white({});
     for (const auto& san : MIDDLEGAME) BOARD.push(chess::parse_san(BOARD, san));
-    session.press({275, 475});  // the queen on d1
+    session.press({275 * scale, 475 * scale});  // the queen on d1
     run_pass();
+}
+
+// A game frame that draws: the pointer moves by a pixel within d4, one of the queen's
+// targets, so every frame's picture is made anew and shown scaled in the window.
+void BM_GameFrame(benchmark::State& state) {
+    const int scale = static_cast<int>(state.range(0));
+    Session session;
+    middlegame(session, scale);
     if (app.piece_moves.empty()) state.SkipWithError("no piece with moves selected");
-    session.mouse.point = {275, 325};  // on d4, one of the queen's targets
+    int step = 0;
+    for (auto _ : state) {
+        session.mouse.point = {(275 + (++step & 1)) * scale, 325 * scale};
+        run_pass();
+    }
+    if (!app.sel_square || app.SCREEN_MODE != GAME_MODE) state.SkipWithError("the frame changed");
+}
+
+// A game frame in which nothing changes: the pointer still, nobody thinking. It draws nothing.
+void BM_IdleGameFrame(benchmark::State& state) {
+    Session session;
+    middlegame(session, 1);
+    session.mouse.point = {275, 325};
     for (auto _ : state) run_pass();
     if (!app.sel_square || app.SCREEN_MODE != GAME_MODE) state.SkipWithError("the frame changed");
 }
 
+// A menu pass that draws: the pointer moves by a pixel over "play game as white".
 void BM_MenuPass(benchmark::State& state) {
     Session session;
-    session.mouse.point = {400, 375};  // over "play game as white", not pressed
-    for (auto _ : state) run_pass();
+    int step = 0;
+    for (auto _ : state) {
+        session.mouse.point = {400 + (++step & 1), 375};  // over the button, not pressed
+        run_pass();
+    }
     if (app.SCREEN_MODE != MENU_MODE) state.SkipWithError("the menu was left");
 }
 
-BENCHMARK(BM_GameFrame)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly();
+BENCHMARK(BM_GameFrame)
+    ->Arg(1)
+    ->Arg(2)
+    ->ArgName("scale")
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(9)
+    ->ReportAggregatesOnly();
+BENCHMARK(BM_IdleGameFrame)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly();
 BENCHMARK(BM_MenuPass)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly();
 
 }  // namespace

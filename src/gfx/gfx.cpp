@@ -382,16 +382,39 @@ void copy_scaled(const SDL_Surface& source, SDL_Surface& target, const SDL_Rect&
     SDL_Rect clipped;
     const SDL_Rect whole{0, 0, target.w, target.h};
     if (!SDL_IntersectRect(&to, &whole, &clipped)) return;
-    // Which source column each target column takes; whole factors repeat each pixel exactly.
-    std::vector<int> column(static_cast<std::size_t>(clipped.w));
-    for (int x = 0; x < clipped.w; ++x)
-        column[static_cast<std::size_t>(x)] =
-            static_cast<int>(static_cast<long>(clipped.x + x - to.x) * source.w / to.w);
     PixelLock source_lock(source);
     PixelLock target_lock(target);
+    const bool whole_factor =
+        to.w % source.w == 0 && to.h % source.h == 0 && SDL_RectEquals(&clipped, &to);
+    if (whole_factor) {
+        // Each source pixel becomes a k x k block: one target line is written pixel by pixel,
+        // the other k - 1 lines of the block are copies of it.
+        const int kx = to.w / source.w, ky = to.h / source.h;
+        for (int row = 0; row < source.h; ++row) {
+            const std::uint32_t* src = row32(source, row);
+            std::uint32_t* first = row32(target, to.y + row * ky) + to.x;
+            if (kx == 1) {
+                std::memcpy(first, src, static_cast<std::size_t>(source.w) * 4);
+            } else {
+                for (int x = 0; x < source.w; ++x) std::fill_n(first + x * kx, kx, src[x]);
+            }
+            for (int k = 1; k < ky; ++k) {
+                std::memcpy(row32(target, to.y + row * ky + k) + to.x, first,
+                            static_cast<std::size_t>(to.w) * 4);
+            }
+        }
+        return;
+    }
+    // The source pixel under the centre of target pixel i of n, for a source of m pixels.
+    const auto under_centre = [](int i, int m, int n) {
+        return static_cast<int>((2L * i + 1) * m / (2L * n));
+    };
+    std::vector<int> column(static_cast<std::size_t>(clipped.w));
+    for (int x = 0; x < clipped.w; ++x)
+        column[static_cast<std::size_t>(x)] = under_centre(clipped.x + x - to.x, source.w, to.w);
     int last_row = -1;
     for (int y = clipped.y; y < clipped.y + clipped.h; ++y) {
-        const int row = static_cast<int>(static_cast<long>(y - to.y) * source.h / to.h);
+        const int row = under_centre(y - to.y, source.h, to.h);
         std::uint32_t* dst = row32(target, y) + clipped.x;
         if (row == last_row) {  // the same source row as the line above: copy that line
             std::memcpy(dst, row32(target, y - 1) + clipped.x,

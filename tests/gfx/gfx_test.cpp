@@ -228,7 +228,7 @@ TEST(GfxBlend, PartsDrawOnlyTheirOwnPixels) {
     for (int j = 0; j < 4; ++j)
         for (int i = 0; i < 4; ++i)
             gfx::set_pixel(*source, i, j, {static_cast<std::uint8_t>(10 * i + j), 1, 0, 255});
-    const PartCase cases[] = {{{1, 1, 2, 2}, 2, 1}, {{0, 2, 4, 2}, 0, 3}, {{-2, -1, 4, 3}, -1, 0},
+    const PartCase cases[] = {{{1, 1, 2, 2}, 2, 1}, {{0, 2, 4, 2}, 0, 3},  {{-2, -1, 4, 3}, -1, 0},
                               {{3, 0, 5, 4}, 4, 1}, {{1, 0, 3, 4}, -2, 2}, {{4, 4, 2, 2}, 0, 0}};
     for (const auto& c : cases) {
         auto target = gfx::make_layer(6, 5);
@@ -237,13 +237,13 @@ TEST(GfxBlend, PartsDrawOnlyTheirOwnPixels) {
             for (int x = 0; x < 6; ++x) {
                 const int i = x - c.x + c.part.x, j = y - c.y + c.part.y;
                 const SDL_Point p{i, j};
-                const bool covered = SDL_PointInRect(&p, &c.part) && i >= 0 && i < 4 && j >= 0 &&
-                                     j < 4;
+                const bool covered =
+                    SDL_PointInRect(&p, &c.part) && i >= 0 && i < 4 && j >= 0 && j < 4;
                 const Rgba want = covered ? Rgba{static_cast<std::uint8_t>(10 * i + j), 1, 0, 255}
                                           : Rgba{0, 0, 0, 0};
                 ASSERT_EQ(gfx::get_pixel(*target, x, y), want)
-                    << "part at (" << c.part.x << ", " << c.part.y << ") placed at (" << c.x
-                    << ", " << c.y << "), pixel (" << x << ", " << y << ")";
+                    << "part at (" << c.part.x << ", " << c.part.y << ") placed at (" << c.x << ", "
+                    << c.y << "), pixel (" << x << ", " << y << ")";
             }
     }
 }
@@ -446,6 +446,51 @@ TEST(GfxScale, OpaqueSourceOfAnotherFormatScalesToAnOpaqueLayer) {
     auto scaled = gfx::scale_nearest(*rgb, 32, 32);
     EXPECT_EQ(scaled->format->format, SDL_PIXELFORMAT_ARGB8888);
     EXPECT_EQ(gfx::get_pixel(*scaled, 31, 31), (Rgba{30, 60, 90, 255}));
+}
+
+// copy_scaled into a part of a larger surface, as the window shows the picture: whole factors,
+// fractions, a target of another format, and a part that runs off the target.
+TEST(GfxCopyScaled, EachTargetPixelTakesTheSourcePixelItsCentreFallsOn) {
+    auto source = make_surface(3, 2, SDL_PIXELFORMAT_RGB888, {0, 0, 0, 255});
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x)
+            gfx::set_pixel(*source, x, y, {static_cast<std::uint8_t>(10 * x + y), 0, 0, 255});
+    // The source pixel that a target pixel at (x, y) of a part w x h must take.
+    const auto expected = [](int x, int y, int w, int h) {
+        return Rgba{
+            static_cast<std::uint8_t>(10 * ((2 * x + 1) * 3 / (2 * w)) + (2 * y + 1) * 2 / (2 * h)),
+            0, 0, 255};
+    };
+    const Rgba margin{1, 2, 3, 255};
+    // A target of another format goes through SDL's own scaling, whose rounding may differ
+    // where a centre falls exactly on a pixel edge; whole factors have no such centres.
+    const struct {
+        SDL_Rect part;
+        SDL_PixelFormatEnum format;
+    } cases[] = {{{1, 1, 6, 4}, SDL_PIXELFORMAT_RGB888},
+                 {{2, 0, 7, 5}, SDL_PIXELFORMAT_RGB888},
+                 {{0, 0, 2, 1}, SDL_PIXELFORMAT_RGB888},
+                 {{1, 1, 6, 4}, SDL_PIXELFORMAT_ARGB8888}};
+    for (const auto& [part, format] : cases) {
+        {
+            auto target = make_surface(10, 6, format, margin);
+            gfx::copy_scaled(*source, *target, part);
+            for (int y = 0; y < 6; ++y) {
+                for (int x = 0; x < 10; ++x) {
+                    const bool inside =
+                        x >= part.x && x < part.x + part.w && y >= part.y && y < part.y + part.h;
+                    EXPECT_EQ(gfx::get_pixel(*target, x, y),
+                              inside ? expected(x - part.x, y - part.y, part.w, part.h) : margin)
+                        << x << ", " << y << " in " << part.w << " x " << part.h;
+                }
+            }
+        }
+    }
+    auto small = make_surface(4, 3, SDL_PIXELFORMAT_RGB888, margin);
+    gfx::copy_scaled(*source, *small, {1, 1, 6, 4});  // runs off the right and bottom edges
+    EXPECT_EQ(gfx::get_pixel(*small, 0, 0), margin);
+    EXPECT_EQ(gfx::get_pixel(*small, 1, 1), (Rgba{0, 0, 0, 255}));
+    EXPECT_EQ(gfx::get_pixel(*small, 3, 2), (Rgba{10, 0, 0, 255}));
 }
 
 }  // namespace

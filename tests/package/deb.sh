@@ -95,13 +95,8 @@ game="$root/usr/games/brackwell"
 [ "$("$game" --version)" = "brackwell $version" ] || fail "the unpacked game's --version"
 
 # Started under Xvfb from a directory that has nothing of the game's.
-# Xvfb picks a free display itself and writes its number once it is ready.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || { cat "$work/xvfb.log"; fail "Xvfb did not start"; }
-DISPLAY=":$(head -n 1 "$work/display")"
-export DISPLAY
+source "$(dirname "$0")/../../scripts/xvfb.sh"
+start_xvfb 1024x768 || fail "Xvfb did not start"
 
 mkdir "$work/elsewhere"
 cd "$work/elsewhere"
