@@ -10,9 +10,9 @@
 
 #include "components/button.h"
 #include "gfx/gfx.h"
+#include "gfx/tracked_layer.h"
 #include "main/picture.h"
 #include "main/seams.h"
-#include "main/tracked_layer.h"
 
 namespace brackwell {
 
@@ -72,10 +72,10 @@ struct Shell {
 
     // The named layers live in LAYERS; these point at them. BOARD_UNIT is held here.
     SDL_Surface* boardbg = nullptr;
-    TrackedLayer pieces;
-    TrackedLayer boardui;
-    TrackedLayer legal_moves;
-    TrackedLayer screenui;
+    gfx::TrackedLayer pieces;
+    gfx::TrackedLayer boardui;
+    gfx::TrackedLayer legal_moves;
+    gfx::TrackedLayer screenui;
     gfx::Surface BOARD_UNIT;
 
     std::optional<Button> TAKEBACK_BUTTON, WHITE_BUTTON, BLACK_BUTTON, MENU_BUTTON;

@@ -119,10 +119,10 @@ void make_layers(Shell& s) {
         return (LAYERS[name] = gfx::make_layer(w, h)).get();
     };
     s.boardbg = add("boardbg", 400, 400);
-    s.pieces = TrackedLayer(*add("pieces", 400, 400));
-    s.boardui = TrackedLayer(*add("boardui", 400, 400));
-    s.legal_moves = TrackedLayer(*add("legal_moves", 400, 400));
-    s.screenui = TrackedLayer(*add("screenui", WINDOW_WIDTH, WINDOW_HEIGHT));
+    s.pieces = gfx::TrackedLayer(*add("pieces", 400, 400));
+    s.boardui = gfx::TrackedLayer(*add("boardui", 400, 400));
+    s.legal_moves = gfx::TrackedLayer(*add("legal_moves", 400, 400));
+    s.screenui = gfx::TrackedLayer(*add("screenui", WINDOW_WIDTH, WINDOW_HEIGHT));
     s.BOARD_UNIT = gfx::make_layer(400, 400);
     // The checkerboard is the same in every frame and either orientation, and nothing else
     // draws on its layer: it is drawn once.
