@@ -39,6 +39,8 @@ public:
 
 inline constexpr int SQUARE_SIZE = 50;
 inline constexpr int BOARD_SIZE = 8 * SQUARE_SIZE;
+// Where the board's top-left corner lies in the picture.
+inline constexpr Point BOARD_ORIGIN{100, 100};
 
 // The square under the pointer for a board whose top-left corner is at `board_pos`; none when
 // the pointer is off the board. `flip` true puts Black at the bottom.

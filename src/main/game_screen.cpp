@@ -1,11 +1,11 @@
 #include "main/game_screen.h"
 
 #include "components/game/ends.h"
+#include "components/mouse.h"
 #include "components/render.h"
 #include "components/shared.h"
 #include "main/app_state.h"
 #include "main/shell.h"
-#include "main/turn_flow.h"
 #include "main/view.h"
 
 namespace brackwell {

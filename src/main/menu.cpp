@@ -6,6 +6,7 @@
 #include "main/app_state.h"
 #include "main/picture.h"
 #include "main/shell.h"
+#include "main/turn_flow.h"
 #include "main/view.h"
 
 namespace brackwell {
@@ -16,15 +17,6 @@ namespace {
 void blend_centred(const SDL_Surface& image, SDL_Surface& target, int x, int y) {
     gfx::blend(image, target, x - image.w / 2, y - image.h / 2);
 }
-
-}  // namespace
-
-// The due frame of an opponent move scheduled now.
-std::int64_t next_move_due() {
-    return app.frame + uniform_int(*seams.random, MIN_PAUSE, MAX_PAUSE);
-}
-
-namespace {
 
 // Starts a game with the human playing `colour`, their side at the bottom; when that is Black,
 // the opponent's opening move is pending.

@@ -4,6 +4,7 @@
 
 #include "components/game/engine.h"
 #include "game_fixture.h"
+#include "main/turn_flow.h"
 
 namespace brackwell::testing {
 namespace {
