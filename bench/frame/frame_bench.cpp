@@ -14,6 +14,7 @@
 #include "chess/notation.h"
 #include "components/shared.h"
 #include "main/app_state.h"
+#include "main/layout.h"
 #include "main/loop.h"
 #include "main/menu.h"
 #include "main/seams.h"
@@ -79,7 +80,7 @@ void BM_GameFrame(benchmark::State& state) {
 
 void BM_MenuPass(benchmark::State& state) {
     Session session;
-    session.mouse.point = {400, 375};  // over "play game as white", not pressed
+    session.mouse.point = centre_of(WHITE_BUTTON_RECT);  // over "play game as white", not pressed
     for (auto _ : state) run_pass();
     if (app.SCREEN_MODE != MENU_MODE) state.SkipWithError("the menu was left");
 }

@@ -4,6 +4,7 @@
 
 #include "components/shared.h"
 #include "main/app_state.h"
+#include "main/layout.h"
 #include "main/picture.h"
 #include "main/shell.h"
 #include "main/turn_flow.h"
@@ -13,9 +14,9 @@ namespace brackwell {
 
 namespace {
 
-// Draws `image` centred at (x, y), halves rounded down.
-void blend_centred(const SDL_Surface& image, SDL_Surface& target, int x, int y) {
-    gfx::blend(image, target, x - image.w / 2, y - image.h / 2);
+// Draws `image` centred at `at`, halves rounded down.
+void blend_centred(const SDL_Surface& image, SDL_Surface& target, Point at) {
+    gfx::blend(image, target, at.x - image.w / 2, at.y - image.h / 2);
 }
 
 // Starts a game with the human playing `colour`, their side at the bottom; when that is Black,
@@ -48,9 +49,9 @@ void menu_pass() {
     if (!must_draw(MENU_MODE)) return refresh_window();
     SDL_Surface& screen = *s.screen;
     gfx::fill(screen, BACKGROUND);
-    blend_centred(*s.icon_64, screen, 400, 100);
-    blend_centred(*s.title_image, screen, 400, 200);
-    blend_centred(*s.menu_version_text, screen, 400, 300);
+    blend_centred(*s.icon_64, screen, MENU_ICON_AT);
+    blend_centred(*s.title_image, screen, MENU_TITLE_AT);
+    blend_centred(*s.menu_version_text, screen, MENU_VERSION_AT);
     s.WHITE_BUTTON->render();
     s.BLACK_BUTTON->render();
     present_window();

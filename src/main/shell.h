@@ -11,13 +11,12 @@
 #include "components/button.h"
 #include "gfx/gfx.h"
 #include "gfx/tracked_layer.h"
+#include "main/layout.h"
 #include "main/picture.h"
 #include "main/seams.h"
 
 namespace brackwell {
 
-inline constexpr int WINDOW_WIDTH = 800;
-inline constexpr int WINDOW_HEIGHT = 600;
 inline constexpr int FONT_SIZE = 30;
 inline constexpr gfx::Rgba BACKGROUND{218, 177, 99, 255};
 inline constexpr gfx::Rgb BLACK_TEXT{0, 0, 0};

@@ -80,7 +80,6 @@ std::int64_t next_move_due() {
     return app.frame + uniform_int(*seams.random, MIN_PAUSE, MAX_PAUSE);
 }
 
-// The three steps of the turn flow, in order.
 void turn_flow() {
     find_result();
     play_opponent_move();

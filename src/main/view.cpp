@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "main/app_state.h"
+#include "main/layout.h"
 #include "main/seams.h"
 #include "main/shell.h"
 

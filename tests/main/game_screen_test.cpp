@@ -57,7 +57,7 @@ class GameScreenTest : public ShellTest, public ::testing::WithParamInterface<bo
     // The window pixel at (dx, dy) inside a square.
     static gfx::Rgba at(Square s, int dx = 25, int dy = 25) {
         const SDL_Rect r = square_rect(s, app.FLIP_BOARD);
-        return pixel(100 + r.x + dx, 100 + r.y + dy);
+        return pixel(BOARD_ORIGIN.x + r.x + dx, BOARD_ORIGIN.y + r.y + dy);
     }
     // Checks that the image's opaque pixel shows at `origin` plus its place in the image.
     static void expect_image_at(const SDL_Surface& image, Point origin, const char* what) {
@@ -82,8 +82,8 @@ TEST_P(GameScreenTest, ShowsEveryElement) {
     EXPECT_EQ(at(chess::A6), LIGHT_SQUARE);
     EXPECT_EQ(at(chess::A3), DARK_SQUARE);
     expect_image_at(piece_image_48(chess::King, chess::White),
-                    {100 + square_rect(chess::E1, GetParam()).x + 1,
-                     100 + square_rect(chess::E1, GetParam()).y + 1},
+                    {BOARD_ORIGIN.x + square_rect(chess::E1, GetParam()).x + 1,
+                     BOARD_ORIGIN.y + square_rect(chess::E1, GetParam()).y + 1},
                     "the white king on e1");
     EXPECT_COLOUR_NEAR(at(chess::H3), tinted(LIGHT_SQUARE, HOVER_LIGHT));
     EXPECT_COLOUR_NEAR(at(chess::E2), tinted(LIGHT_SQUARE, MOVE_MARKER));
