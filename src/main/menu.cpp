@@ -33,15 +33,13 @@ void start_game(chess::Colour colour) {
 
 }  // namespace
 
-// Starts a game as White.
 void game_as_white(const std::any&) { start_game(chess::White); }
 
-// Starts a game as Black; the opponent opens after its pause.
 void game_as_black(const std::any&) { start_game(chess::Black); }
 
-// One menu pass after the events. Both buttons are ticked before anything is drawn, so that
-// the pass knows whether its picture differs from the last one; the first button's action
-// ends the press before the second is ticked, so one press still starts one game.
+// Both buttons are ticked before anything is drawn, so that the pass knows whether its picture
+// differs from the last one; the first button's action ends the press before the second is
+// ticked, so one press still starts one game.
 void menu_pass() {
     Shell& s = shell();
     tick_button(*s.WHITE_BUTTON);

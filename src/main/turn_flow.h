@@ -1,4 +1,5 @@
-// The logic half of every game frame: the result, the opponent's due move, the newest press.
+// The logic half of every game frame: the result, the opponent's due move, the newest press;
+// and the pause after which a scheduled opponent move falls due.
 #pragma once
 
 #include <cstdint>
