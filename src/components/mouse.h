@@ -47,7 +47,8 @@ inline constexpr Point BOARD_ORIGIN{100, 100};
 std::optional<chess::Square> get_mouse_square(const Mouse& mouse, Point board_pos,
                                               bool flip = false);
 
-// The rectangle of a square inside a 400 x 400 board layer.
+// The rectangle of a square inside a BOARD_SIZE x BOARD_SIZE board layer. `square` must be
+// one of the 64 (A1 to H8): file_of and rank_of do not check.
 SDL_Rect square_rect(chess::Square square, bool flip = false);
 
 }  // namespace brackwell
