@@ -28,9 +28,10 @@ void compose_board(Shell& s, bool flip) {
     s.pieces.blend_onto(*s.BOARD_UNIT, 0, 0);
 }
 
-// The background and the board's frame, band by band round the board. The board itself is left out of both fills: BOARD_UNIT, which is opaque, covers it later in the
-// frame. The bands are disjoint, so filling each with its part of the frame at once draws the
-// same picture as the whole background followed by the whole frame.
+// The background and the board's frame, band by band round the board. The board itself is
+// left out of both fills: BOARD_UNIT, which is opaque, covers it later in the frame. The bands
+// are disjoint, so filling each with its part of the frame at once draws the same picture as
+// the whole background followed by the whole frame.
 void draw_background(Shell& s) {
     const int board_end = BOARD_ORIGIN.x + BOARD_SIZE;
     for (const SDL_Rect& band :
@@ -112,10 +113,9 @@ void draw_save_failure(Shell& s) {
 void draw_box(SDL_Surface& target, const SDL_Surface& text, Point centre) {
     const int left = centre.x - text.w / 2;
     const int top = centre.y - text.h / 2;
-    gfx::fill_rounded_rect(target,
-                           {left - BOX_PADDING, top - BOX_PADDING, text.w + 2 * BOX_PADDING,
-                            text.h + 2 * BOX_PADDING},
-                           BOX_RADIUS, BLACK);
+    const SDL_Rect box{left - BOX_PADDING, top - BOX_PADDING, text.w + 2 * BOX_PADDING,
+                       text.h + 2 * BOX_PADDING};
+    gfx::fill_rounded_rect(target, box, BOX_RADIUS, BLACK);
     gfx::blend(text, target, left, top);
 }
 

@@ -46,7 +46,8 @@ SDL_Rect picture_rect(int width, int height) {
     return {(width - w) / 2, (height - h) / 2, w, h};
 }
 
-// The window keeps a quarter of the usable area free, for the desktop around it (1600 x 1200 on a 4K screen, not a window as tall as the screen).
+// The window keeps a quarter of the usable area free, for the desktop around it (1600 x 1200
+// on a 4K screen, not a window as tall as the screen).
 int start_scale(const SDL_Rect& usable) {
     const long w = usable.w * 3L / 4, h = usable.h * 3L / 4;
     return static_cast<int>(std::max(1L, std::min(w / WINDOW_WIDTH, h / WINDOW_HEIGHT)));

@@ -187,7 +187,8 @@ gfx::Surface reference_screen() {
 
 // The first pixel outside the buttons and the boxes where the window differs from `reference`.
 std::string first_difference(const SDL_Surface& reference) {
-    const SDL_Rect skipped[] = {TAKEBACK_BUTTON_RECT, MENU_BUTTON_RECT,
+    const SDL_Rect skipped[] = {TAKEBACK_BUTTON_RECT,
+                                MENU_BUTTON_RECT,
                                 {THINKING_BOX_AT.x - 90, THINKING_BOX_AT.y - 50, 180, 100}};
     for (int y = 0; y < WINDOW_HEIGHT; ++y) {
         for (int x = 0; x < WINDOW_WIDTH; ++x) {
