@@ -16,6 +16,7 @@
 #include "chess/notation.h"
 #include "components/shared.h"
 #include "main/app_state.h"
+#include "main/layout.h"
 #include "main/loop.h"
 #include "main/menu.h"
 #include "main/seams.h"
@@ -109,9 +110,10 @@ void BM_IdleGameFrame(benchmark::State& state) {
 // A menu pass that draws: the pointer moves by a pixel over "play game as white".
 void BM_MenuPass(benchmark::State& state) {
     Session session;
+    const Point over = centre_of(WHITE_BUTTON_RECT);  // over "play game as white", not pressed
     int step = 0;
     for (auto _ : state) {
-        session.mouse.point = {400 + (++step & 1), 375};  // over the button, not pressed
+        session.mouse.point = {over.x + (++step & 1), over.y};
         run_pass();
     }
     if (app.SCREEN_MODE != MENU_MODE) state.SkipWithError("the menu was left");

@@ -1,14 +1,11 @@
 #include "components/button.h"
 
-#include <cxxabi.h>
-#include <execinfo.h>
-
-#include <cstdlib>
 #include <exception>
 #include <iostream>
-#include <memory>
 #include <typeinfo>
 #include <utility>
+
+#include "components/diagnostics.h"
 
 namespace brackwell {
 
@@ -21,43 +18,6 @@ const std::map<std::string, gfx::Rgb> colours{
 namespace {
 
 constexpr int CORNER_RADIUS = 10;
-constexpr int MAX_TRACE_FRAMES = 64;
-
-struct FreeDeleter {
-    void operator()(void* p) const { std::free(p); }
-};
-
-// A symbol name as a reader would write it, or the name unchanged if it is not mangled.
-std::string demangle(const char* name) {
-    int status = 0;
-    std::unique_ptr<char, FreeDeleter> plain(abi::__cxa_demangle(name, nullptr, nullptr, &status));
-    return status == 0 && plain ? std::string(plain.get()) : std::string(name);
-}
-
-// One frame as backtrace_symbols writes it ("file(symbol+0x1f) [0x...]"), its symbol readable.
-std::string readable_frame(const std::string& frame) {
-    const auto open = frame.find('(');
-    const auto plus = frame.find('+', open);
-    if (open == std::string::npos || plus == std::string::npos || plus == open + 1) {
-        return frame;
-    }
-    const std::string symbol = frame.substr(open + 1, plus - open - 1);
-    return demangle(symbol.c_str()) + "  [" + frame + "]";
-}
-
-// The call stack of the caller, innermost first, one frame a line.
-void write_call_stack(std::ostream& out) {
-    void* frames[MAX_TRACE_FRAMES];
-    const int count = backtrace(frames, MAX_TRACE_FRAMES);
-    std::unique_ptr<char*, FreeDeleter> symbols(backtrace_symbols(frames, count));
-    if (!symbols) {
-        out << "  (the call stack is not available)\n";
-        return;
-    }
-    for (int i = 0; i < count; ++i) {
-        out << "  #" << i << ' ' << readable_frame(symbols.get()[i]) << '\n';
-    }
-}
 
 // The console report of a failed action: the line on standard output, then the trace.
 void report_failure(const std::string& text, const std::string& kind, const std::string& message) {
@@ -121,9 +81,7 @@ void Button::click() {
     } catch (const std::exception& e) {
         report_failure(text, demangle(typeid(e).name()), e.what());
     } catch (...) {
-        const std::type_info* kind = abi::__cxa_current_exception_type();
-        report_failure(text, kind ? demangle(kind->name()) : "unknown exception",
-                       "an exception that carries no message");
+        report_failure(text, current_exception_type(), "an exception that carries no message");
     }
 }
 

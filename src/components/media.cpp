@@ -47,14 +47,13 @@ std::array<std::array<ScaledPiece, 2>, chess::PIECE_TYPE_COUNT> scaled_pieces;
 
 }  // namespace
 
-// The relative file name of one piece image.
 std::string piece_image_path(chess::PieceType type, chess::Colour colour) {
     const char* prefix = colour == chess::White ? "w_" : "b_";
     return "assets/pieces/" + std::string(prefix) + std::string(chess::piece_type_name(type)) +
            ".png";
 }
 
-// Fills PIECE_IMAGES; the table is changed only once every image has loaded.
+// PIECE_IMAGES is changed only once every image has loaded.
 void load_piece_images() {
     PieceImages loaded;
     for (int t = 0; t < chess::PIECE_TYPE_COUNT; ++t) {
@@ -66,7 +65,7 @@ void load_piece_images() {
     PIECE_IMAGES = std::move(loaded);
 }
 
-// The 48 x 48 copy of a piece image; the kept copy follows PIECE_IMAGES if it is replaced.
+// The kept copy follows PIECE_IMAGES when an image there is replaced.
 const SDL_Surface& piece_image_48(chess::PieceType type, chess::Colour colour) {
     SDL_Surface* image = PIECE_IMAGES.at(type).at(colour).get();
     if (image == nullptr) {

@@ -32,7 +32,6 @@ Point SdlMouse::position() const {
     return p;
 }
 
-// The square under the pointer, or none when the pointer is off the board.
 std::optional<chess::Square> get_mouse_square(const Mouse& mouse, Point board_pos, bool flip) {
     const Point p = mouse.position();
     const int column = floor_div(p.x - board_pos.x, SQUARE_SIZE);
@@ -45,7 +44,6 @@ std::optional<chess::Square> get_mouse_square(const Mouse& mouse, Point board_po
     return chess::make_square(file, rank);
 }
 
-// The pixels a square covers inside a board layer.
 SDL_Rect square_rect(chess::Square square, bool flip) {
     const Grid g = grid_of(square, flip);
     return SDL_Rect{g.column * SQUARE_SIZE, g.row * SQUARE_SIZE, SQUARE_SIZE, SQUARE_SIZE};

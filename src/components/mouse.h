@@ -17,7 +17,7 @@ struct Point {
 
 // The pointer. The game reads the real one; tests put it where they like.
 class Mouse {
-public:
+  public:
     virtual ~Mouse() = default;
     // The pointer's current position in window pixels.
     virtual Point position() const = 0;
@@ -25,13 +25,13 @@ public:
 
 // The platform's pointer.
 class SdlMouse final : public Mouse {
-public:
+  public:
     Point position() const override;
 };
 
 // A pointer that stays where it is put.
 class FixedMouse final : public Mouse {
-public:
+  public:
     explicit FixedMouse(Point p = {}) : point(p) {}
     Point position() const override { return point; }
     Point point;
@@ -39,13 +39,16 @@ public:
 
 inline constexpr int SQUARE_SIZE = 50;
 inline constexpr int BOARD_SIZE = 8 * SQUARE_SIZE;
+// Where the board's top-left corner lies in the picture.
+inline constexpr Point BOARD_ORIGIN{100, 100};
 
 // The square under the pointer for a board whose top-left corner is at `board_pos`; none when
 // the pointer is off the board. `flip` true puts Black at the bottom.
 std::optional<chess::Square> get_mouse_square(const Mouse& mouse, Point board_pos,
                                               bool flip = false);
 
-// The rectangle of a square inside a 400 x 400 board layer.
+// The rectangle of a square inside a BOARD_SIZE x BOARD_SIZE board layer. `square` must be
+// one of the 64 (A1 to H8): file_of and rank_of do not check.
 SDL_Rect square_rect(chess::Square square, bool flip = false);
 
 }  // namespace brackwell

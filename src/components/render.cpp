@@ -125,7 +125,7 @@ SDL_Surface& render_text(SDL_Surface& surface, TTF_Font& font, std::string_view 
     return surface;
 }
 
-// The strips of lost pieces: the top side's captures (the other side's losses) first.
+// Above the board, the pieces that the side at the top has taken: White's losses unless turned.
 std::pair<gfx::Surface, gfx::Surface> get_captured_surfaces(const chess::Position& board,
                                                             bool flip) {
     const CapturedPieces captured = get_captured_pieces(board);
@@ -137,7 +137,7 @@ std::pair<gfx::Surface, gfx::Surface> get_captured_surfaces(const chess::Positio
     return {std::move(white), std::move(black)};
 }
 
-// Lays the pieces' images left to right, each 40 pixels after the one before, over it.
+// Each 48-pixel image is drawn over the one before it, which it overlaps by 8 pixels.
 gfx::Surface render_piece_strip(std::span<const chess::PieceType> pieces, chess::Colour colour) {
     const int n = static_cast<int>(pieces.size());
     gfx::Surface strip = gfx::make_layer(STRIP_SLOT * n, STRIP_HEIGHT);

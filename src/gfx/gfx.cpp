@@ -307,6 +307,23 @@ void fill_rect(SDL_Surface& target, const SDL_Rect& rect, Rgba colour) {
 
 void clear(SDL_Surface& target) { SDL_FillRect(&target, nullptr, 0); }
 
+void clear_rect(SDL_Surface& target, const SDL_Rect& rect) {
+    SDL_Rect clipped;
+    if (!SDL_IntersectRect(&rect, &target.clip_rect, &clipped)) return;
+    if (target.format->BytesPerPixel != 4) {
+        SDL_FillRect(&target, &clipped, 0);
+        return;
+    }
+    // A layer's pixels are plain 32-bit words, and zero is transparent: row by row this is far
+    // quicker than a call into SDL for every small rectangle.
+    PixelLock lock(target);
+    auto* row = static_cast<std::uint8_t*>(target.pixels) +
+                static_cast<std::ptrdiff_t>(clipped.y) * target.pitch + clipped.x * 4;
+    for (int y = 0; y < clipped.h; ++y, row += target.pitch) {
+        std::memset(row, 0, static_cast<std::size_t>(clipped.w) * 4);
+    }
+}
+
 void fill_rounded_rect(SDL_Surface& target, const SDL_Rect& rect, int radius, Rgba colour) {
     if (rect.w <= 0 || rect.h <= 0) return;
     long r = std::clamp(radius, 0, std::min(rect.w, rect.h) / 2);

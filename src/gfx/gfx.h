@@ -61,6 +61,8 @@ void fill(SDL_Surface& target, Rgba colour);
 void fill_rect(SDL_Surface& target, const SDL_Rect& rect, Rgba colour);
 // Sets every pixel to fully transparent.
 void clear(SDL_Surface& target);
+// Sets every pixel of `rect` (clipped to the target's clip rectangle) to fully transparent.
+void clear_rect(SDL_Surface& target, const SDL_Rect& rect);
 
 // Sets the pixels of a rectangle with corners rounded to `radius`, without blending.
 void fill_rounded_rect(SDL_Surface& target, const SDL_Rect& rect, int radius, Rgba colour);

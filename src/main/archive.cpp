@@ -93,14 +93,13 @@ std::string archive_name(const std::string& stamp, int n) {
 
 }  // namespace
 
-// The stamp of a save at `local`.
 std::string archive_stamp(const std::tm& local) {
     char text[64];
     const std::size_t n = std::strftime(text, sizeof text, "%Y-%m-%d_%H-%M-%S", &local);
     return std::string(text, n);
 }
 
-// Writes the game of `board` to the first free archive name for the local time now.
+// The wall clock is the seam's, or the real one when no start-up has set the seam.
 void save_PGN(const chess::Position& board) {
     const std::string text = chess::to_pgn(board) + "\n";
     const std::string stamp =

@@ -37,7 +37,6 @@ std::string failure_reason(const std::exception& failure) {
 
 }  // namespace
 
-// Undoes the last two moves when allowed, else prints the refusal with the player and the turn.
 void takeback(const std::any&) {
     std::cout << "takeback clicked\n";
     if (takeback_allowed()) {
@@ -56,9 +55,6 @@ void takeback(const std::any&) {
     end_press();
 }
 
-// Back to the menu; an ended game is archived first, and the game screen is left only when that
-// succeeded. A failed save keeps the ended game on the screen with its reason, and passes on to
-// the button, which reports it; the next press tries again.
 void go_menu(const std::any&) {
     end_press();  // one press fires once, whether the save succeeds or not
     app.save_failure.clear();
@@ -78,7 +74,6 @@ void go_menu(const std::any&) {
     clear_selection();
 }
 
-// Archives the finished game still on the game screen as the program ends.
 bool archive_before_exit() {
     if (app.SCREEN_MODE != GAME_MODE || !BOARD.is_game_over()) return true;
     try {

@@ -1,11 +1,12 @@
 #include "main/game_screen.h"
 
 #include "components/game/ends.h"
+#include "components/mouse.h"
 #include "components/render.h"
 #include "components/shared.h"
 #include "main/app_state.h"
+#include "main/layout.h"
 #include "main/shell.h"
-#include "main/turn_flow.h"
 #include "main/view.h"
 
 namespace brackwell {
@@ -13,12 +14,10 @@ namespace brackwell {
 namespace {
 
 constexpr gfx::Rgba BLACK{0, 0, 0, 255};
-// The space between the result box and the box of a failed save under it.
-constexpr int SAVE_FAILURE_GAP = 6;
 
-// Steps 1 to 3: the checkerboard (drawn once at start-up; it never changes) and the pieces,
-// composed into BOARD_UNIT. The opaque checkerboard covers BOARD_UNIT whole, so it needs no
-// clearing first.
+// The checkerboard (drawn once at start-up; it never changes) and the pieces over it, composed
+// into BOARD_UNIT. The opaque checkerboard covers BOARD_UNIT whole, so it needs no clearing
+// first.
 void compose_board(Shell& s, bool flip) {
     gfx::blend(*s.boardbg, *s.BOARD_UNIT, 0, 0);
     s.pieces.clear();
@@ -29,10 +28,10 @@ void compose_board(Shell& s, bool flip) {
     s.pieces.blend_onto(*s.BOARD_UNIT, 0, 0);
 }
 
-// Steps 4 and 5: the background and the board's frame, band by band round the board. The
-// board itself is left out of both fills: BOARD_UNIT, which is opaque, covers it later in the
-// frame. The bands are disjoint, so filling each with its part of the frame at once draws the
-// same picture as the whole background followed by the whole frame.
+// The background and the board's frame, band by band round the board. The board itself is
+// left out of both fills: BOARD_UNIT, which is opaque, covers it later in the frame. The bands
+// are disjoint, so filling each with its part of the frame at once draws the same picture as
+// the whole background followed by the whole frame.
 void draw_background(Shell& s) {
     const int board_end = BOARD_ORIGIN.x + BOARD_SIZE;
     for (const SDL_Rect& band :
@@ -42,12 +41,12 @@ void draw_background(Shell& s) {
           SDL_Rect{board_end, BOARD_ORIGIN.y, WINDOW_WIDTH - board_end, BOARD_SIZE}}) {
         SDL_SetClipRect(s.screen, &band);
         gfx::fill_rect(*s.screen, band, BACKGROUND);
-        gfx::fill_rounded_rect(*s.screen, BOARD_FRAME, 10, BLACK);
+        gfx::fill_rounded_rect(*s.screen, BOARD_FRAME, BOARD_FRAME_RADIUS, BLACK);
     }
     SDL_SetClipRect(s.screen, nullptr);
 }
 
-// Step 6: the light on the square under the pointer, if it is on the board.
+// The light on the square under the pointer, if it is on the board, onto BOARD_UNIT.
 void compose_hover_light(Shell& s, std::optional<chess::Square> hover, bool flip) {
     s.boardui.clear();
     if (hover) {
@@ -57,7 +56,7 @@ void compose_hover_light(Shell& s, std::optional<chess::Square> hover, bool flip
     s.boardui.blend_onto(*s.BOARD_UNIT, 0, 0);
 }
 
-// Step 8: a marker on the target of every move of the selection.
+// A marker on the target of every move of the selection, onto BOARD_UNIT.
 void compose_markers(Shell& s, bool flip) {
     s.legal_moves.clear();
     for (const chess::Move& m : app.piece_moves) s.legal_moves.mark(square_rect(m.to_square, flip));
@@ -65,58 +64,61 @@ void compose_markers(Shell& s, bool flip) {
     s.legal_moves.blend_onto(*s.BOARD_UNIT, 0, 0);
 }
 
-// Draws `image` onto the screen layer at (x, y).
-void put(Shell& s, const SDL_Surface& image, int x, int y) {
-    s.screenui.mark({x, y, image.w, image.h});
-    gfx::blend(image, s.screenui.surface(), x, y);
+// Draws `image` onto the screen layer, its top-left corner at `at`.
+void put(Shell& s, const SDL_Surface& image, Point at) {
+    s.screenui.mark({at.x, at.y, image.w, image.h});
+    gfx::blend(image, s.screenui.surface(), at.x, at.y);
 }
 
-// Steps 9 to 11: the strips, the version label and the name of the square under the pointer.
+// The screen layer: the strips of lost pieces, the version label in the top-right corner and
+// the name of the square under the pointer in the top-left one.
 void compose_screen_layer(Shell& s, const gfx::Surface& upper, const gfx::Surface& lower,
                           std::optional<chess::Square> hover) {
     s.screenui.clear();
-    put(s, *upper, 100, 30);
-    put(s, *lower, 100, 520);
-    put(s, *s.version_label, WINDOW_WIDTH - s.version_label->w, 0);
+    put(s, *upper, UPPER_STRIP_AT);
+    put(s, *lower, LOWER_STRIP_AT);
+    put(s, *s.version_label,
+        {VERSION_LABEL_TOP_RIGHT.x - s.version_label->w, VERSION_LABEL_TOP_RIGHT.y});
     if (hover) {
         const std::string name = chess::square_name(*hover);
         int w = 0, h = 0;
         TTF_SizeUTF8(s.font.get(), name.c_str(), &w, &h);
-        s.screenui.mark({0, 0, w, h});
-        render_text(s.screenui.surface(), *s.font, name, {0, 0});
+        s.screenui.mark({SQUARE_NAME_AT.x, SQUARE_NAME_AT.y, w, h});
+        render_text(s.screenui.surface(), *s.font, name, SQUARE_NAME_AT);
     }
 }
 
-// Step 17: the result box, its text rendered again only when the result changes.
+// The result box, its text rendered again only when the result changes.
 void draw_result_box(Shell& s) {
     const std::string text = "game over: " + get_game_result(BOARD).text;
     if (text != s.result_text || !s.result_surface) {
         s.result_surface = gfx::render_text(*s.font, text, WHITE_TEXT);
         s.result_text = text;
     }
-    draw_box(*s.screen, *s.result_surface, 400, 50);
+    draw_box(*s.screen, *s.result_surface, RESULT_BOX_AT);
 }
 
 // Just under the result box: why the game could not be saved, in a box of its own. Shown only
 // while a failed save keeps the ended game here; rendered afresh, as it is seldom on screen.
 void draw_save_failure(Shell& s) {
     const gfx::Surface text = gfx::render_text(*s.font, app.save_failure, WHITE_TEXT);
-    const int result_bottom = 50 - s.result_surface->h / 2 + s.result_surface->h + 10;
+    const int result_bottom =
+        RESULT_BOX_AT.y - s.result_surface->h / 2 + s.result_surface->h + BOX_PADDING;
     const int top = result_bottom + SAVE_FAILURE_GAP;
-    draw_box(*s.screen, *text, 400, top + 10 + text->h / 2);
+    draw_box(*s.screen, *text, {RESULT_BOX_AT.x, top + BOX_PADDING + text->h / 2});
 }
 
 }  // namespace
 
-// A box: the text centred at (x, y) over a black rounded rectangle grown by 10 on each side.
-void draw_box(SDL_Surface& target, const SDL_Surface& text, int x, int y) {
-    const int left = x - text.w / 2;
-    const int top = y - text.h / 2;
-    gfx::fill_rounded_rect(target, {left - 10, top - 10, text.w + 20, text.h + 20}, 10, BLACK);
+void draw_box(SDL_Surface& target, const SDL_Surface& text, Point centre) {
+    const int left = centre.x - text.w / 2;
+    const int top = centre.y - text.h / 2;
+    const SDL_Rect box{left - BOX_PADDING, top - BOX_PADDING, text.w + 2 * BOX_PADDING,
+                       text.h + 2 * BOX_PADDING};
+    gfx::fill_rounded_rect(target, box, BOX_RADIUS, BLACK);
     gfx::blend(text, target, left, top);
 }
 
-// The game screen, in its fixed order of steps.
 void game_screen() {
     Shell& s = shell();
     const bool flip = app.FLIP_BOARD;
@@ -136,12 +138,13 @@ void game_screen() {
     tick_button(*s.MENU_BUTTON);
     // Nobody is thinking once the game has ended, even if the player's ending move left a
     // reply pending.
-    if (app.gen_next_move_flag && !app.game_over) draw_box(*s.screen, *s.thinking_text, 650, 200);
+    if (app.gen_next_move_flag && !app.game_over) {
+        draw_box(*s.screen, *s.thinking_text, THINKING_BOX_AT);
+    }
     if (app.game_over) draw_result_box(s);
     if (app.game_over && !app.save_failure.empty()) draw_save_failure(s);
 }
 
-// The two game buttons ticked without drawing anything.
 void tick_game_buttons() {
     tick_button(*shell().TAKEBACK_BUTTON);
     tick_button(*shell().MENU_BUTTON);

@@ -4,19 +4,30 @@
 
 #include <SDL.h>
 
+#include "components/mouse.h"
+
 namespace brackwell {
 
-inline constexpr SDL_Rect BOARD_FRAME{80, 80, 440, 440};
-
-// Draws the game screen onto the window in its fixed order of steps. Its only change to the
-// state is through the two buttons' actions, which fire in their ticks.
+// Draws the game screen onto the canvas, in this order (the places are those of layout.h):
+// 1. BOARD_UNIT: the checkerboard, then the pieces of BOARD over it;
+// 2. the background and the board's black frame, round the board;
+// 3. onto BOARD_UNIT, the light on the square under the pointer (read once for the frame);
+// 4. the strips of lost pieces, made for the orientation;
+// 5. onto BOARD_UNIT, a marker on the target of every move of the selection;
+// 6. the screen layer: the two strips, the version label, the name of the hovered square;
+// 7. BOARD_UNIT at BOARD_ORIGIN, then the screen layer over the whole picture;
+// 8. "takeback" drawn, then ticked; "back to menu" drawn, then ticked;
+// 9. the "thinking..." box, while an opponent move is pending and the game runs;
+// 10. in an ended game, the result box, and under it the box of a failed save if there is one.
+// Its only change to the state is through the two buttons' actions, which fire in their ticks.
 void game_screen();
 
-// Ticks the two game buttons as game_screen does, for a frame that draws nothing.
+// Ticks the two game buttons as game_screen does, in its order, for a frame that draws
+// nothing.
 void tick_game_buttons();
 
-// Draws a box: `text` centred at (x, y) on a black rounded rectangle 10 pixels larger on
-// every side.
-void draw_box(SDL_Surface& target, const SDL_Surface& text, int x, int y);
+// Draws a box: `text` centred at `centre` on a black rectangle BOX_PADDING larger on every
+// side, its corners rounded to BOX_RADIUS (see layout.h).
+void draw_box(SDL_Surface& target, const SDL_Surface& text, Point centre);
 
 }  // namespace brackwell

@@ -67,7 +67,6 @@ std::string one_line(std::string text) {
 
 }  // namespace
 
-// Takes every waiting event; after a quit request the rest of the take is dropped.
 void handle_events() {
     SDL_Event event;
     bool quit = false;
@@ -82,7 +81,7 @@ void handle_events() {
     }
 }
 
-// One game frame after the events; a frame whose picture would not change draws nothing.
+// A frame whose picture would not change draws nothing: it only ticks the game buttons.
 void game_pass() {
     turn_flow();
     const bool draw = must_draw(GAME_MODE);
@@ -100,7 +99,7 @@ void game_pass() {
     seams.clock->wait_frame();
 }
 
-// One pass of the loop. A press that the buttons of this pass have seen is spent.
+// A press that the buttons of this pass have seen is spent.
 void run_pass() {
     handle_events();
     if (app.SCREEN_MODE == MENU_MODE) {
@@ -112,12 +111,10 @@ void run_pass() {
     app.press_point.reset();
 }
 
-// Runs passes while running is true.
 void run_loop() {
     while (app.running) run_pass();
 }
 
-// Start-up, the loop, the end.
 int run_program() {
     std::unique_ptr<Shell> program;
     try {

@@ -4,27 +4,20 @@
 
 #include "components/shared.h"
 #include "main/app_state.h"
+#include "main/layout.h"
 #include "main/picture.h"
 #include "main/shell.h"
+#include "main/turn_flow.h"
 #include "main/view.h"
 
 namespace brackwell {
 
 namespace {
 
-// Draws `image` centred at (x, y), halves rounded down.
-void blend_centred(const SDL_Surface& image, SDL_Surface& target, int x, int y) {
-    gfx::blend(image, target, x - image.w / 2, y - image.h / 2);
+// Draws `image` centred at `at`, halves rounded down.
+void blend_centred(const SDL_Surface& image, SDL_Surface& target, Point at) {
+    gfx::blend(image, target, at.x - image.w / 2, at.y - image.h / 2);
 }
-
-}  // namespace
-
-// The due frame of an opponent move scheduled now.
-std::int64_t next_move_due() {
-    return app.frame + uniform_int(*seams.random, MIN_PAUSE, MAX_PAUSE);
-}
-
-namespace {
 
 // Starts a game with the human playing `colour`, their side at the bottom; when that is Black,
 // the opponent's opening move is pending.
@@ -40,15 +33,13 @@ void start_game(chess::Colour colour) {
 
 }  // namespace
 
-// Starts a game as White.
 void game_as_white(const std::any&) { start_game(chess::White); }
 
-// Starts a game as Black; the opponent opens after its pause.
 void game_as_black(const std::any&) { start_game(chess::Black); }
 
-// One menu pass after the events. Both buttons are ticked before anything is drawn, so that
-// the pass knows whether its picture differs from the last one; the first button's action
-// ends the press before the second is ticked, so one press still starts one game.
+// Both buttons are ticked before anything is drawn, so that the pass knows whether its picture
+// differs from the last one; the first button's action ends the press before the second is
+// ticked, so one press still starts one game.
 void menu_pass() {
     Shell& s = shell();
     tick_button(*s.WHITE_BUTTON);
@@ -56,9 +47,9 @@ void menu_pass() {
     if (!must_draw(MENU_MODE)) return refresh_window();
     SDL_Surface& screen = *s.screen;
     gfx::fill(screen, BACKGROUND);
-    blend_centred(*s.icon_64, screen, 400, 100);
-    blend_centred(*s.title_image, screen, 400, 200);
-    blend_centred(*s.menu_version_text, screen, 400, 300);
+    blend_centred(*s.icon_64, screen, MENU_ICON_AT);
+    blend_centred(*s.title_image, screen, MENU_TITLE_AT);
+    blend_centred(*s.menu_version_text, screen, MENU_VERSION_AT);
     s.WHITE_BUTTON->render();
     s.BLACK_BUTTON->render();
     present_window();

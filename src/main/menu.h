@@ -2,16 +2,8 @@
 #pragma once
 
 #include <any>
-#include <cstdint>
 
 namespace brackwell {
-
-// The opponent's pause, in game frames, drawn afresh for every pending move.
-inline constexpr int MIN_PAUSE = 60;
-inline constexpr int MAX_PAUSE = 300;
-
-// The due frame of an opponent move scheduled now: frame plus a random pause.
-std::int64_t next_move_due();
 
 // Starts a game as White: nothing pending, White at the bottom.
 void game_as_white(const std::any& args);

@@ -25,7 +25,6 @@ void SdlFrameClock::wait_frame() {
     last_ = due;
 }
 
-// The sound's name as the game calls it.
 std::string_view sound_name(MoveSound sound) {
     static constexpr std::array<std::string_view, MOVE_SOUND_COUNT> names{
         "check_sound", "move_opponent_sound", "move_self_sound", "capture_sound", "castle_sound"};
@@ -37,7 +36,6 @@ void MixerSoundPlayer::play(MoveSound sound) {
     Mix_PlayChannel(-1, chunks_[static_cast<std::size_t>(sound)], 0);
 }
 
-// The local time now, to the second.
 std::tm local_time_now() {
     const std::time_t now = std::time(nullptr);
     std::tm local{};

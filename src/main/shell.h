@@ -10,14 +10,13 @@
 
 #include "components/button.h"
 #include "gfx/gfx.h"
+#include "gfx/tracked_layer.h"
+#include "main/layout.h"
 #include "main/picture.h"
 #include "main/seams.h"
-#include "main/tracked_layer.h"
 
 namespace brackwell {
 
-inline constexpr int WINDOW_WIDTH = 800;
-inline constexpr int WINDOW_HEIGHT = 600;
 inline constexpr int FONT_SIZE = 30;
 inline constexpr gfx::Rgba BACKGROUND{218, 177, 99, 255};
 inline constexpr gfx::Rgb BLACK_TEXT{0, 0, 0};
@@ -72,10 +71,10 @@ struct Shell {
 
     // The named layers live in LAYERS; these point at them. BOARD_UNIT is held here.
     SDL_Surface* boardbg = nullptr;
-    TrackedLayer pieces;
-    TrackedLayer boardui;
-    TrackedLayer legal_moves;
-    TrackedLayer screenui;
+    gfx::TrackedLayer pieces;
+    gfx::TrackedLayer boardui;
+    gfx::TrackedLayer legal_moves;
+    gfx::TrackedLayer screenui;
     gfx::Surface BOARD_UNIT;
 
     std::optional<Button> TAKEBACK_BUTTON, WHITE_BUTTON, BLACK_BUTTON, MENU_BUTTON;

@@ -2,7 +2,7 @@
 
 namespace brackwell {
 
-// The sound that fits `move`; the tests after the move are asked of a copy.
+// The tests after the move are asked of a copy.
 MoveSound choose_move_sound(const chess::Position& board, const chess::Move& move, bool white) {
     chess::Position after = board;
     after.push(move);
@@ -12,7 +12,6 @@ MoveSound choose_move_sound(const chess::Position& board, const chess::Move& mov
     return white ? MoveSound::self : MoveSound::opponent;
 }
 
-// Starts the sound that fits the move.
 void play_move_sound(const chess::Position& board, const chess::Move& move, bool white) {
     seams.sounds->play(choose_move_sound(board, move, white));
 }

@@ -14,6 +14,7 @@
 #include "components/shared.h"
 #include "main/app_state.h"
 #include "main/controls.h"
+#include "main/layout.h"
 #include "main/menu.h"
 #include "main/view.h"
 
@@ -23,21 +24,24 @@ namespace {
 
 Shell* current_shell = nullptr;
 
-// Step 1: the shared state, before the platform starts.
+// The window's icon: the king scaled to a square of this side.
+constexpr int WINDOW_ICON_SIZE = 32;
+
+// The shared state, which needs no platform.
 void set_up_shared() {
     BOARD.reset();
     load_piece_images();
     LAYERS.clear();
 }
 
-// Step 3: the white king, loaded once more for the icons.
+// The white king, loaded once more and scaled for the window's icon and for the menu.
 void load_icons(Shell& s) {
     s.icon_surf = gfx::load_image(resource_path(ICON_FILE));
-    s.icon_32 = gfx::scale_nearest(*s.icon_surf, 32, 32);
-    s.icon_64 = gfx::scale_nearest(*s.icon_surf, 64, 64);
+    s.icon_32 = gfx::scale_nearest(*s.icon_surf, WINDOW_ICON_SIZE, WINDOW_ICON_SIZE);
+    s.icon_64 = gfx::scale_nearest(*s.icon_surf, MENU_ICON_SIZE, MENU_ICON_SIZE);
 }
 
-// Step 4: the five sounds, in their fixed order.
+// The five sounds, in the order of MoveSound.
 void load_sounds(Shell& s) {
     gfx::Sound* targets[MOVE_SOUND_COUNT] = {&s.check_sound, &s.move_opponent_sound,
                                              &s.move_self_sound, &s.capture_sound, &s.castle_sound};
@@ -46,14 +50,14 @@ void load_sounds(Shell& s) {
     }
 }
 
-// Step 5: the title, each pixel a 4 x 4 block.
+// The title, scaled TITLE_SCALE times without smoothing.
 void load_title(Shell& s) {
     const gfx::Surface title = gfx::load_image(resource_path(TITLE_FILE));
-    s.title_image = gfx::scale_nearest(*title, title->w * 4, title->h * 4);
+    s.title_image = gfx::scale_nearest(*title, title->w * TITLE_SCALE, title->h * TITLE_SCALE);
 }
 
-// The font is opened only after the window; a font file that cannot even be read stops the
-// program here, before any window is shown, like every other asset.
+// Throws when the font file cannot even be read. The font is opened only after the window, but
+// such a file stops the program before any window is shown, like every other asset.
 void check_font_readable() {
     const std::string path = resource_path(FONT_FILE);
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -68,9 +72,9 @@ void check_font_readable() {
     throw gfx::Error("cannot load font " + path + ": " + std::strerror(reason));
 }
 
-// Step 6: the window with its icon, as large as whole multiples of the picture allow on the
-// display (800 x 600 on a 1080p screen, 1600 x 1200 on a 4K one), resizable; and the canvas,
-// on which every picture is drawn at 800 x 600 before it is shown scaled.
+// The window with its icon, as large as whole multiples of the picture allow on the display
+// (800 x 600 on a 1080p screen, 1600 x 1200 on a 4K one), resizable; and the canvas, on which
+// every picture is drawn at 800 x 600 before it is shown scaled.
 void open_window(Shell& s) {
     // Without a GPU, SDL's OpenGL window path renders in software at many times the cost of
     // the window system's shared memory; the picture is composed in software anyway. A user's
@@ -91,7 +95,8 @@ void open_window(Shell& s) {
     s.screen = s.canvas.get();
 }
 
-// Step 7, and the other seams a test has not set: the real ones.
+// The real pointer, frame clock, random source, sound player (a silent one without a sound
+// device) and wall clock, each where a test has not set its own.
 void take_seams(Shell& s) {
     if (!seams.MOUSE) seams.MOUSE = (s.own_mouse = std::make_unique<SdlMouse>()).get();
     if (!seams.clock) seams.clock = (s.own_clock = std::make_unique<SdlFrameClock>()).get();
@@ -113,34 +118,33 @@ void take_seams(Shell& s) {
     }
 }
 
-// Step 10: the five named layers in LAYERS, then BOARD_UNIT.
+// The five named layers in LAYERS, then BOARD_UNIT; the checkerboard on its layer.
 void make_layers(Shell& s) {
     const auto add = [](const char* name, int w, int h) {
         return (LAYERS[name] = gfx::make_layer(w, h)).get();
     };
-    s.boardbg = add("boardbg", 400, 400);
-    s.pieces = TrackedLayer(*add("pieces", 400, 400));
-    s.boardui = TrackedLayer(*add("boardui", 400, 400));
-    s.legal_moves = TrackedLayer(*add("legal_moves", 400, 400));
-    s.screenui = TrackedLayer(*add("screenui", WINDOW_WIDTH, WINDOW_HEIGHT));
-    s.BOARD_UNIT = gfx::make_layer(400, 400);
+    s.boardbg = add("boardbg", BOARD_SIZE, BOARD_SIZE);
+    s.pieces = gfx::TrackedLayer(*add("pieces", BOARD_SIZE, BOARD_SIZE));
+    s.boardui = gfx::TrackedLayer(*add("boardui", BOARD_SIZE, BOARD_SIZE));
+    s.legal_moves = gfx::TrackedLayer(*add("legal_moves", BOARD_SIZE, BOARD_SIZE));
+    s.screenui = gfx::TrackedLayer(*add("screenui", WINDOW_WIDTH, WINDOW_HEIGHT));
+    s.BOARD_UNIT = gfx::make_layer(BOARD_SIZE, BOARD_SIZE);
     // The checkerboard is the same in every frame and either orientation, and nothing else
     // draws on its layer: it is drawn once.
     render_board_bg(*s.boardbg);
 }
 
-// Step 12: the four buttons, in their fixed order.
+// The four buttons at their places, each with its action.
 void make_buttons(Shell& s) {
-    const auto make = [&s](std::optional<Button>& b, const char* text, int x, int y, int w, int h,
+    const auto make = [&s](std::optional<Button>& b, const char* text, const SDL_Rect& r,
                            Button::Action action) {
-        b.emplace(text, *s.screen, *s.font, x, y, w, h, BLACK_TEXT, colours.at("grey"),
+        b.emplace(text, *s.screen, *s.font, r.x, r.y, r.w, r.h, BLACK_TEXT, colours.at("grey"),
                   std::move(action));
     };
-    const int cx = WINDOW_WIDTH / 2, cy = WINDOW_HEIGHT / 2;
-    make(s.TAKEBACK_BUTTON, "takeback", WINDOW_WIDTH - 225, WINDOW_HEIGHT - 110, 200, 50, takeback);
-    make(s.WHITE_BUTTON, "play game as white", cx - 200, cy + 50, 400, 50, game_as_white);
-    make(s.BLACK_BUTTON, "play game as black", cx - 200, cy + 150, 400, 50, game_as_black);
-    make(s.MENU_BUTTON, "back to menu", WINDOW_WIDTH - 300, WINDOW_HEIGHT - 50, 300, 50, go_menu);
+    make(s.TAKEBACK_BUTTON, "takeback", TAKEBACK_BUTTON_RECT, takeback);
+    make(s.WHITE_BUTTON, "play game as white", WHITE_BUTTON_RECT, game_as_white);
+    make(s.BLACK_BUTTON, "play game as black", BLACK_BUTTON_RECT, game_as_black);
+    make(s.MENU_BUTTON, "back to menu", MENU_BUTTON_RECT, go_menu);
 }
 
 // The texts that never change.
@@ -212,7 +216,6 @@ Shell& shell() { return *current_shell; }
 
 bool has_shell() { return current_shell != nullptr; }
 
-// Start-up, steps 1 to 12, in their order.
 std::unique_ptr<Shell> start_up() {
     auto s = std::make_unique<Shell>();
     set_up_shared();

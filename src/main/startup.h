@@ -18,10 +18,24 @@ inline constexpr const char* SOUND_FILES[MOVE_SOUND_COUNT] = {
     "assets/sound/capture.mp3", "assets/sound/castle.mp3"};
 
 // Runs start-up to the point where the frame loop can begin, and returns the shell, which is
-// then shell() until it goes away (shutting the platform down). Seams left empty get the real
-// ones. Throws gfx::Error, whose message names the file and the reason, when an asset cannot
-// be loaded or the window cannot be opened; every asset file, the font's included, is known to
-// be readable before the window opens.
+// then shell() until it goes away (shutting the platform down). In this order:
+// 1. the shared state: BOARD at the standard start, the twelve piece images, LAYERS empty;
+// 2. the platform: SDL, its image, sound and font libraries (Platform::start);
+// 3. the white king, for the window's icon and the menu;
+// 4. the five sounds;
+// 5. the title;
+// 6. a check that the font file can be read: every asset file is known to be readable before
+//    the window opens, though the font itself is opened after it;
+// 7. the window, with its icon, and the canvas;
+// 8. the real seams, for those a test has left empty;
+// 9. the font;
+// 10. running set, and the window's title;
+// 11. the layers, the checkerboard drawn once on its own;
+// 12. the application state and BOARD at their start values;
+// 13. the four buttons;
+// 14. the texts that never change.
+// Throws gfx::Error, whose message names the file and the reason, when an asset cannot be
+// loaded or the window cannot be opened.
 std::unique_ptr<Shell> start_up();
 
 }  // namespace brackwell

@@ -2,9 +2,9 @@
 
 #include "components/game/ends.h"
 #include "components/game/engine.h"
+#include "components/mouse.h"
 #include "components/shared.h"
 #include "main/app_state.h"
-#include "main/menu.h"
 #include "main/shell.h"
 #include "main/sounds.h"
 #include "main/view.h"
@@ -76,7 +76,10 @@ void handle_press() {
 
 }  // namespace
 
-// The three steps of the turn flow, in order.
+std::int64_t next_move_due() {
+    return app.frame + uniform_int(*seams.random, MIN_PAUSE, MAX_PAUSE);
+}
+
 void turn_flow() {
     find_result();
     play_opponent_move();

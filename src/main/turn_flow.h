@@ -1,12 +1,17 @@
-// The logic half of every game frame: the result, the opponent's due move, the newest press.
+// The logic half of every game frame: the result, the opponent's due move, the newest press;
+// and the pause after which a scheduled opponent move falls due.
 #pragma once
 
-#include "components/mouse.h"
+#include <cstdint>
 
 namespace brackwell {
 
-// Where the board's top-left corner lies in the window.
-inline constexpr Point BOARD_ORIGIN{100, 100};
+// The opponent's pause, in game frames, drawn afresh for every pending move.
+inline constexpr int MIN_PAUSE = 60;
+inline constexpr int MAX_PAUSE = 300;
+
+// The due frame of an opponent move scheduled now: frame plus a random pause.
+std::int64_t next_move_due();
 
 // Runs the three steps of a game frame's turn flow, in order:
 // 1. game_over from the result of BOARD; in an ended game "back to menu" is ticked and the

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "main/app_state.h"
+#include "main/layout.h"
 #include "main/seams.h"
 #include "main/shell.h"
 
@@ -28,7 +29,6 @@ void fill_margins(SDL_Surface& surface, const SDL_Rect& shown) {
 
 }  // namespace
 
-// The picture's place in a window of the given size.
 SDL_Rect picture_rect(int width, int height) {
     const int whole = std::min(width / WINDOW_WIDTH, height / WINDOW_HEIGHT);
     int w = 0, h = 0;
@@ -46,21 +46,20 @@ SDL_Rect picture_rect(int width, int height) {
     return {(width - w) / 2, (height - h) / 2, w, h};
 }
 
-// The start size's factor: the window keeps a quarter of the usable area free, for the
-// desktop around it (1600 x 1200 on a 4K screen, not a window as tall as the screen).
+// The window keeps a quarter of the usable area free, for the desktop around it (1600 x 1200
+// on a 4K screen, not a window as tall as the screen).
 int start_scale(const SDL_Rect& usable) {
     const long w = usable.w * 3L / 4, h = usable.h * 3L / 4;
     return static_cast<int>(std::max(1L, std::min(w / WINDOW_WIDTH, h / WINDOW_HEIGHT)));
 }
 
-// A window point in picture pixels.
 Point to_picture(Point p, const SDL_Rect& shown) {
     if (shown.w <= 0 || shown.h <= 0) return {-1, -1};
     return {floor_div(static_cast<long>(p.x - shown.x) * WINDOW_WIDTH, shown.w),
             floor_div(static_cast<long>(p.y - shown.y) * WINDOW_HEIGHT, shown.h)};
 }
 
-// A window point in picture pixels, for the window's size now (before start-up: unchanged).
+// Before start-up there is no window, and the point stays as it is.
 Point window_to_picture(Point p) {
     if (!has_shell() || !shell().window) return p;
     int width = 0, height = 0;
@@ -76,7 +75,6 @@ void tick_button(Button& button) {
 
 void window_changed() { shell().window_stale = true; }
 
-// Scales the picture into the window's surface and shows it.
 void present_window() {
     Shell& s = shell();
     SDL_Window* window = s.window.get();

@@ -116,7 +116,9 @@ class GameTest : public ShellTest {
         const SDL_Rect r = box_rect(text, x, y);
         return pixel(x, r.y + 4) == BLACK_PIXEL && pixel(r.x + 4, y) == BLACK_PIXEL;
     }
-    static bool thinking_box_shown() { return box_shown(*shell().thinking_text, 650, 200); }
+    static bool thinking_box_shown() {
+        return box_shown(*shell().thinking_text, THINKING_BOX_AT.x, THINKING_BOX_AT.y);
+    }
 };
 
 }  // namespace brackwell::testing

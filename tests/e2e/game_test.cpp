@@ -4,6 +4,7 @@
 
 #include "components/game/engine.h"
 #include "game_fixture.h"
+#include "main/turn_flow.h"
 
 namespace brackwell::testing {
 namespace {
@@ -88,7 +89,7 @@ TEST_F(GameTest, FoolsMateByPressesAloneIsShownRefusesPressesAndIsArchivedOnce) 
     ASSERT_TRUE(app.game_over);
     EXPECT_EQ(shell().result_text, "game over: black wins by checkmate");
     EXPECT_EQ(get_game_result(BOARD).text, "black wins by checkmate");
-    EXPECT_TRUE(box_shown(*shell().result_surface, 400, 50));
+    EXPECT_TRUE(box_shown(*shell().result_surface, RESULT_BOX_AT.x, RESULT_BOX_AT.y));
 
     // Presses on the board, and on takeback, do nothing; the pending reply never comes.
     const std::string final_fen = BOARD.fen();
@@ -143,12 +144,12 @@ TEST_F(GameTest, AFinishedGameThatCannotBeSavedStaysOnScreenUntilItIs) {
     EXPECT_EQ(out.str().rfind("error when button back to menu was clicked: ", 0), 0u) << out.str();
     EXPECT_EQ(app.SCREEN_MODE, GAME_MODE);
     EXPECT_EQ(BOARD.fen(), final_fen);
-    EXPECT_TRUE(box_shown(*shell().result_surface, 400, 50));
+    EXPECT_TRUE(box_shown(*shell().result_surface, RESULT_BOX_AT.x, RESULT_BOX_AT.y));
     const gfx::Surface reason = gfx::render_text(*shell().font, app.save_failure, WHITE_TEXT);
     EXPECT_EQ(app.save_failure, "game not saved: Not a directory");
-    const int result_bottom =
-        box_rect(*shell().result_surface, 400, 50).y + box_rect(*shell().result_surface, 400, 50).h;
-    EXPECT_TRUE(box_shown(*reason, 400, result_bottom + 6 + 10 + reason->h / 2));
+    const SDL_Rect result = box_rect(*shell().result_surface, RESULT_BOX_AT.x, RESULT_BOX_AT.y);
+    const int result_bottom = result.y + result.h;
+    EXPECT_TRUE(box_shown(*reason, RESULT_BOX_AT.x, result_bottom + 6 + 10 + reason->h / 2));
 
     std::filesystem::remove("games");
     back_to_menu();

@@ -97,7 +97,7 @@ class SoakTest : public GameTest {
         const GameResult result = get_game_result(BOARD);
         ASSERT_TRUE(result.over);
         EXPECT_EQ(shell().result_text, "game over: " + result.text);
-        EXPECT_TRUE(box_shown(*shell().result_surface, 400, 50));
+        EXPECT_TRUE(box_shown(*shell().result_surface, RESULT_BOX_AT.x, RESULT_BOX_AT.y));
         ASSERT_EQ(sounds.played.size(), BOARD.move_history().size()) << "one sound a move";
         ++tally.results[result.text];
         tally.plies += int(BOARD.move_history().size());

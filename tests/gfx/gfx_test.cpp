@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "gfx/tracked_layer.h"
+
 namespace {
 
 using gfx::Rgba;
@@ -296,6 +298,49 @@ TEST(GfxFill, RectsClipAndEmptyRectsDoNothing) {
     EXPECT_EQ(gfx::get_pixel(*layer, 0, 0), (Rgba{5, 5, 5, 255}));
     EXPECT_EQ(gfx::get_pixel(*layer, 1, 1), (Rgba{0, 0, 0, 0}));
     EXPECT_EQ(gfx::get_pixel(*layer, 3, 3), (Rgba{6, 6, 6, 255}));
+}
+
+TEST(GfxFill, ClearRectClipsAndLeavesTheRestAlone) {
+    auto layer = layer_of(4, 4, {5, 5, 5, 255});
+    gfx::clear_rect(*layer, {-2, 1, 3, 2});
+    gfx::clear_rect(*layer, {3, 3, 10, 10});
+    gfx::clear_rect(*layer, {2, 0, 0, 4});
+    EXPECT_EQ(gfx::get_pixel(*layer, 0, 1), (Rgba{0, 0, 0, 0}));
+    EXPECT_EQ(gfx::get_pixel(*layer, 0, 2), (Rgba{0, 0, 0, 0}));
+    EXPECT_EQ(gfx::get_pixel(*layer, 1, 1), (Rgba{5, 5, 5, 255})) << "right of the rectangle";
+    EXPECT_EQ(gfx::get_pixel(*layer, 0, 3), (Rgba{5, 5, 5, 255})) << "under the rectangle";
+    EXPECT_EQ(gfx::get_pixel(*layer, 3, 3), (Rgba{0, 0, 0, 0}));
+    EXPECT_EQ(gfx::get_pixel(*layer, 2, 2), (Rgba{5, 5, 5, 255})) << "an empty rectangle";
+}
+
+// Whether two surfaces of one size hold the same pixels.
+bool same_pixels(const SDL_Surface& a, const SDL_Surface& b) {
+    for (int y = 0; y < a.h; ++y)
+        for (int x = 0; x < a.w; ++x)
+            if (gfx::get_pixel(a, x, y) != gfx::get_pixel(b, x, y)) return false;
+    return true;
+}
+
+// Overlapping marks, one partly off the layer: composing only the marked places draws what
+// composing the whole layer draws, and a clear leaves the layer wholly transparent again.
+TEST(GfxTrackedLayer, ComposesAndClearsLikeTheWholeLayer) {
+    auto surface = gfx::make_layer(20, 20);
+    gfx::TrackedLayer layer(*surface);
+    const Rgba translucent{0, 255, 0, 50};
+    for (const SDL_Rect r : {SDL_Rect{2, 2, 6, 6}, SDL_Rect{5, 5, 6, 6}, SDL_Rect{15, -3, 10, 8}}) {
+        layer.mark(r);
+        gfx::fill_rect(*surface, r, translucent);
+    }
+    auto tracked = layer_of(30, 30, {100, 50, 25, 255});
+    auto whole = layer_of(30, 30, {100, 50, 25, 255});
+    layer.blend_onto(*tracked, 4, 3);
+    gfx::blend(*surface, *whole, 4, 3);
+    EXPECT_TRUE(same_pixels(*tracked, *whole));
+
+    layer.clear();
+    EXPECT_TRUE(same_pixels(*surface, *gfx::make_layer(20, 20)));
+    layer.blend_onto(*tracked, 0, 0);  // nothing is marked any more
+    EXPECT_TRUE(same_pixels(*tracked, *whole));
 }
 
 // Which pixels of a surface hold exactly `colour`.

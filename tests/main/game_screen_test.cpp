@@ -57,7 +57,7 @@ class GameScreenTest : public ShellTest, public ::testing::WithParamInterface<bo
     // The window pixel at (dx, dy) inside a square.
     static gfx::Rgba at(Square s, int dx = 25, int dy = 25) {
         const SDL_Rect r = square_rect(s, app.FLIP_BOARD);
-        return pixel(100 + r.x + dx, 100 + r.y + dy);
+        return pixel(BOARD_ORIGIN.x + r.x + dx, BOARD_ORIGIN.y + r.y + dy);
     }
     // Checks that the image's opaque pixel shows at `origin` plus its place in the image.
     static void expect_image_at(const SDL_Surface& image, Point origin, const char* what) {
@@ -82,8 +82,8 @@ TEST_P(GameScreenTest, ShowsEveryElement) {
     EXPECT_EQ(at(chess::A6), LIGHT_SQUARE);
     EXPECT_EQ(at(chess::A3), DARK_SQUARE);
     expect_image_at(piece_image_48(chess::King, chess::White),
-                    {100 + square_rect(chess::E1, GetParam()).x + 1,
-                     100 + square_rect(chess::E1, GetParam()).y + 1},
+                    {BOARD_ORIGIN.x + square_rect(chess::E1, GetParam()).x + 1,
+                     BOARD_ORIGIN.y + square_rect(chess::E1, GetParam()).y + 1},
                     "the white king on e1");
     EXPECT_COLOUR_NEAR(at(chess::H3), tinted(LIGHT_SQUARE, HOVER_LIGHT));
     EXPECT_COLOUR_NEAR(at(chess::E2), tinted(LIGHT_SQUARE, MOVE_MARKER));
@@ -105,7 +105,7 @@ TEST_P(GameScreenTest, ShowsEveryElement) {
     EXPECT_EQ(pixel(585, 495), GREY_PIXEL) << "takeback";
     EXPECT_EQ(pixel(510, 555), GREY_PIXEL) << "back to menu";
     EXPECT_EQ(pixel(799, 575), GREY_PIXEL) << "back to menu ends flush with the window";
-    EXPECT_TRUE(any_pixel({575, 490, 200, 50}, is_dark)) << "takeback's label";
+    EXPECT_TRUE(any_pixel(TAKEBACK_BUTTON_RECT, is_dark)) << "takeback's label";
 
     const SDL_Surface& thinking = *shell().thinking_text;
     const int left = 650 - thinking.w / 2;
@@ -187,10 +187,11 @@ gfx::Surface reference_screen() {
 
 // The first pixel outside the buttons and the boxes where the window differs from `reference`.
 std::string first_difference(const SDL_Surface& reference) {
-    const SDL_Rect skipped[] = {
-        {575, 490, 200, 50}, {500, 550, 300, 50}, {560, 150, 180, 100}, {0, 0, 800, 0}};
-    for (int y = 0; y < 600; ++y) {
-        for (int x = 0; x < 800; ++x) {
+    const SDL_Rect skipped[] = {TAKEBACK_BUTTON_RECT,
+                                MENU_BUTTON_RECT,
+                                {THINKING_BOX_AT.x - 90, THINKING_BOX_AT.y - 50, 180, 100}};
+    for (int y = 0; y < WINDOW_HEIGHT; ++y) {
+        for (int x = 0; x < WINDOW_WIDTH; ++x) {
             const SDL_Point p{x, y};
             if (std::any_of(std::begin(skipped), std::end(skipped),
                             [&](const SDL_Rect& r) { return SDL_PointInRect(&p, &r); })) {

@@ -21,6 +21,7 @@
 #include "components/shared.h"
 #include "gfx/gfx.h"
 #include "main/app_state.h"
+#include "main/layout.h"
 #include "main/loop.h"
 #include "main/seams.h"
 #include "main/shell.h"
@@ -190,7 +191,7 @@ class ShellTest : public StateTest {
     // The centre of a square in the window, in the current orientation.
     static Point centre(chess::Square square) {
         const SDL_Rect r = square_rect(square, app.FLIP_BOARD);
-        return {100 + r.x + 25, 100 + r.y + 25};
+        return {BOARD_ORIGIN.x + r.x + SQUARE_SIZE / 2, BOARD_ORIGIN.y + r.y + SQUARE_SIZE / 2};
     }
     // A press on a square, then one pass to handle it.
     void click(chess::Square square) {
@@ -211,10 +212,10 @@ class ShellTest : public StateTest {
     std::unique_ptr<Shell> program;
 };
 
-inline constexpr Point WHITE_BUTTON_AT{400, 375};
-inline constexpr Point BLACK_BUTTON_AT{400, 475};
-inline constexpr Point TAKEBACK_AT{675, 515};
-inline constexpr Point MENU_AT{650, 575};
+inline constexpr Point WHITE_BUTTON_AT = centre_of(WHITE_BUTTON_RECT);
+inline constexpr Point BLACK_BUTTON_AT = centre_of(BLACK_BUTTON_RECT);
+inline constexpr Point TAKEBACK_AT = centre_of(TAKEBACK_BUTTON_RECT);
+inline constexpr Point MENU_AT = centre_of(MENU_BUTTON_RECT);
 inline constexpr Point OFF_BOARD{700, 300};
 
 }  // namespace brackwell::testing

@@ -1,10 +1,8 @@
-#include "main/tracked_layer.h"
-
-#include <cstring>
+#include "gfx/tracked_layer.h"
 
 #include "gfx/gfx.h"
 
-namespace brackwell {
+namespace gfx {
 
 namespace {
 
@@ -17,20 +15,12 @@ SDL_Rect bounding_box(const SDL_Rect& a, const SDL_Rect& b) {
 
 }  // namespace
 
-// Makes every place drawn on since the last clear fully transparent again. A layer's pixels
-// are plain 32-bit words, and zero is transparent; row by row this is far quicker than a
-// call into SDL for every small rectangle.
 void TrackedLayer::clear() {
-    for (const SDL_Rect& r : drawn_) {
-        auto* row = static_cast<Uint8*>(layer_->pixels) + r.y * layer_->pitch + r.x * 4;
-        for (int y = 0; y < r.h; ++y, row += layer_->pitch) {
-            std::memset(row, 0, static_cast<std::size_t>(r.w) * 4);
-        }
-    }
+    for (const SDL_Rect& r : drawn_) clear_rect(*layer_, r);
     drawn_.clear();
 }
 
-// Records a place about to be drawn on, merging it with every place it overlaps.
+// Merges `rect` with every place it overlaps, until the places are disjoint again.
 void TrackedLayer::mark(const SDL_Rect& rect) {
     const SDL_Rect whole{0, 0, layer_->w, layer_->h};
     SDL_Rect r;
@@ -49,9 +39,8 @@ void TrackedLayer::mark(const SDL_Rect& rect) {
     drawn_.push_back(r);
 }
 
-// Blends each drawn place onto the target.
 void TrackedLayer::blend_onto(SDL_Surface& target, int x, int y) const {
-    for (const SDL_Rect& r : drawn_) gfx::blend(*layer_, r, target, x + r.x, y + r.y);
+    for (const SDL_Rect& r : drawn_) blend(*layer_, r, target, x + r.x, y + r.y);
 }
 
-}  // namespace brackwell
+}  // namespace gfx

@@ -1,14 +1,15 @@
 // A layer that remembers where it was drawn on since it was last cleared, so that clearing it
 // and composing it touch only those places. Everything else of the layer is fully transparent,
 // and blending a transparent pixel changes nothing, so the picture is the same as when the
-// whole layer is cleared and composed; the game screen saves most of its memory traffic so.
+// whole layer is cleared and composed; a picture made of mostly empty layers saves most of its
+// memory traffic so.
 #pragma once
 
 #include <SDL.h>
 
 #include <vector>
 
-namespace brackwell {
+namespace gfx {
 
 class TrackedLayer {
   public:
@@ -30,4 +31,4 @@ class TrackedLayer {
     std::vector<SDL_Rect> drawn_;
 };
 
-}  // namespace brackwell
+}  // namespace gfx
