@@ -65,8 +65,7 @@ std::uint8_t read_castling(const Board& b, std::string_view field, std::string_v
     for (char c : field) {
         const auto right = std::find_if(std::begin(CASTLING_RIGHTS), std::end(CASTLING_RIGHTS),
                                         [c](const CastlingRight& r) { return r.letter == c; });
-        if (right == std::end(CASTLING_RIGHTS))
-            refuse(fen, "bad castling letter " + quote_char(c));
+        if (right == std::end(CASTLING_RIGHTS)) refuse(fen, "bad castling letter " + quote_char(c));
         if (rights & right->flag) refuse(fen, "castling letter " + quote_char(c) + " repeated");
         rights |= right->flag;
         const Colour side = right->flag & WHITE_CASTLING ? White : Black;

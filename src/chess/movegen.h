@@ -52,9 +52,10 @@ struct CastlingPath {
     Bitboard between;
     Square passes, lands;
 };
-inline constexpr CastlingPath KINGSIDE_PATH{square_bb(F1) | square_bb(G1), F1, G1};
-inline constexpr CastlingPath QUEENSIDE_PATH{square_bb(B1) | square_bb(C1) | square_bb(D1), D1,
-                                             C1};
+inline constexpr CastlingPath KINGSIDE_PATH{
+    .between = square_bb(F1) | square_bb(G1), .passes = F1, .lands = G1};
+inline constexpr CastlingPath QUEENSIDE_PATH{
+    .between = square_bb(B1) | square_bb(C1) | square_bb(D1), .passes = D1, .lands = C1};
 
 // The castling destinations of the king of the side to move (not in check).
 inline Bitboard castling_targets(const Board& b) {

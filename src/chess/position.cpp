@@ -82,7 +82,8 @@ bool Position::en_passant_capture_legal() const {
 void Position::refresh_keys() {
     key_ = board_key(board_);
     repetition_key_ = key_;
-    if (en_passant_capture_legal()) repetition_key_ ^= ZOBRIST.en_passant_file[file_of(Square(board_.ep))];
+    if (en_passant_capture_legal())
+        repetition_key_ ^= ZOBRIST.en_passant_file[file_of(Square(board_.ep))];
 }
 
 bool Position::moves_own_piece(const Move& m) const {
