@@ -34,13 +34,16 @@ constexpr Square en_passant_victim(Colour us, Square to) {
 // Whether a king's move from `from` to `to` is castling: two files along its rank.
 constexpr bool is_castling_step(Square from, Square to) { return to - from == 2 || from - to == 2; }
 
+// Whether the king's castling move from `from` to `to` goes towards the h-file rook.
+constexpr bool castles_kingside(Square from, Square to) { return to > from; }
+
 // The rook's move that goes with the king's castling move from `from` to `to`.
 struct RookMove {
     Square from, to;
 };
 constexpr RookMove castling_rook(Square from, Square to) {
-    return to > from ? RookMove{Square(to + 1), Square(to - 1)}
-                     : RookMove{Square(to - 2), Square(to + 1)};
+    return castles_kingside(from, to) ? RookMove{Square(to + 1), Square(to - 1)}
+                                      : RookMove{Square(to - 2), Square(to + 1)};
 }
 
 // Each castling right with its FEN letter and the start squares of its king and rook, in the

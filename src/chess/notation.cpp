@@ -99,7 +99,8 @@ bool fits(const Position& pos, const Move& m, const SanPattern& p) {
 // The castling move of the side to move towards the king side or the queen side.
 Move parse_castling(const Position& pos, bool king_side, std::string_view text) {
     for (const Move& m : pos.legal_moves())
-        if (pos.is_castling(m) && (file_of(m.to_square) == 6) == king_side) return m;
+        if (pos.is_castling(m) && detail::castles_kingside(m.from_square, m.to_square) == king_side)
+            return m;
     refuse_san(text, "castling is not legal here");
 }
 
@@ -172,7 +173,7 @@ std::string to_san(const Position& pos, const Move& m) {
     const PieceType type = pos.piece_at(m.from_square)->type;
     const bool capture = pos.is_capture(m);
     if (pos.is_castling(m)) {
-        san = file_of(m.to_square) == 6 ? "O-O" : "O-O-O";
+        san = detail::castles_kingside(m.from_square, m.to_square) ? "O-O" : "O-O-O";
     } else if (type == Pawn) {
         if (capture) san = square_name(m.from_square).substr(0, 1) + "x";
         san += square_name(m.to_square);
@@ -191,8 +192,7 @@ std::string_view result_token(const Position& pos) {
 }
 
 std::string to_pgn(const Position& pos) {
-    Position replay = pos;
-    while (!replay.move_history().empty()) replay.pop();
+    Position replay = pos.history_start();
     const std::string start_fen = replay.fen();
     const std::string_view result = result_token(pos);
 

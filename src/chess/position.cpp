@@ -137,6 +137,12 @@ Move Position::pop() {
 
 const std::vector<Move>& Position::move_history() const { return moves_; }
 
+Position Position::history_start() const {
+    Position start = *this;
+    while (!start.moves_.empty()) start.pop();
+    return start;
+}
+
 Colour Position::side_to_move() const { return board_.side; }
 CastlingRights Position::castling_rights() const { return CastlingRights(board_.castling); }
 std::optional<Square> Position::en_passant_square() const {

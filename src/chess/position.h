@@ -67,6 +67,8 @@ class Position {
     Move pop();
     // The moves played since the start (or since the FEN that was read), oldest first.
     const std::vector<Move>& move_history() const;
+    // The position the history began at: this one with every move of it taken back.
+    Position history_start() const;
 
     Colour side_to_move() const;
     CastlingRights castling_rights() const;

@@ -28,14 +28,6 @@ constexpr bool is_centre(Square s) {
     return (file == 3 || file == 4) && (rank == 3 || rank == 4);
 }
 
-// The position at which the game of `board` began: its history taken back move by move. For
-// every game of this program that is the standard start.
-Position game_start(const Position& board) {
-    Position start = board;
-    while (!start.move_history().empty()) start.pop();
-    return start;
-}
-
 // The number of squares in a set; the sets counted here hold a handful of squares.
 constexpr int count(Bitboard b) {
     int n = 0;
@@ -131,7 +123,7 @@ PieceListing get_pieces(const Position& board, Colour colour, std::string_view m
 // The placements after each move of the game, replayed from where the game began.
 std::unordered_set<std::string> get_position_set(const Position& board) {
     std::unordered_set<std::string> placements;
-    Position replay = game_start(board);
+    Position replay = board.history_start();
     for (const Move& m : board.move_history()) {
         replay.push(m);
         placements.insert(replay.board_fen());
@@ -494,7 +486,7 @@ class MoveJudge {
 // the only time the book is used.
 bool in_book(const Position& board) {
     if (board.move_history().size() > 1) return false;
-    return game_start(board).fen() == Position().fen();
+    return board.history_start().fen() == Position().fen();
 }
 
 // A book move of the first full move, drawn uniformly among the entries that are legal; none
