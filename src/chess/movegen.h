@@ -11,6 +11,9 @@
 
 namespace chess::detail {
 
+// The promotions of one pawn move, in the order that move lists give them.
+inline constexpr PieceType PROMOTION_ORDER[4] = {Queen, Rook, Bishop, Knight};
+
 // Where a move generator sends what it finds. `add` takes a piece's target set, in which every
 // square is one move (four for a promoting pawn); `done` stops the generator early.
 template <class S>

@@ -40,7 +40,7 @@ struct RecurseSink {
                 count += below(from, to, NO_PROMOTION);
                 continue;
             }
-            for (int t : {Queen, Rook, Bishop, Knight}) count += below(from, to, t);
+            for (PieceType t : PROMOTION_ORDER) count += below(from, to, t);
         }
     }
     bool done() const { return false; }

@@ -23,7 +23,7 @@ struct ListSink {
                 list.push_back({from, to, std::nullopt});
                 continue;
             }
-            for (PieceType t : {Queen, Rook, Bishop, Knight}) list.push_back({from, to, t});
+            for (PieceType t : PROMOTION_ORDER) list.push_back({from, to, t});
         }
     }
     bool done() const { return false; }
@@ -95,7 +95,12 @@ bool Position::moves_own_piece(const Move& m) const {
 void Position::push(const Move& m) {
     if (!is_legal(m)) throw std::invalid_argument("illegal move " + to_uci(m) + " in " + fen());
     const bool pawn_move = type_of_code(board_.mailbox[m.from_square]) == Pawn;
-    Undo undo{key_, repetition_key_, halfmove_clock_, NO_PIECE, board_.castling, board_.ep};
+    Undo undo{.key = key_,
+              .repetition_key = repetition_key_,
+              .halfmove_clock = halfmove_clock_,
+              .captured = NO_PIECE,
+              .castling = board_.castling,
+              .ep = board_.ep};
     undo.captured = board_.make_move(m.from_square, m.to_square, promotion_code(m));
     halfmove_clock_ = (pawn_move || undo.captured != NO_PIECE) ? 0 : halfmove_clock_ + 1;
     if (board_.side == White) ++fullmove_number_;

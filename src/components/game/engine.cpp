@@ -363,7 +363,9 @@ struct MoveFacts {
 
 // The facts of `move` in `board`.
 MoveFacts facts_of(const Position& board, const Move& move) {
-    MoveFacts facts{board.piece_at(move.from_square)->type, std::nullopt, board.is_castling(move)};
+    MoveFacts facts{.moving = board.piece_at(move.from_square)->type,
+                    .captured = std::nullopt,
+                    .castling = board.is_castling(move)};
     if (board.is_capture(move)) {
         facts.captured =
             board.is_en_passant(move) ? chess::Pawn : board.piece_at(move.to_square)->type;
