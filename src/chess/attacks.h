@@ -1,5 +1,7 @@
 // Attack patterns of the pieces: leaper tables built at compile time, sliding attacks by magic
-// bitboards, and the lines and segments between squares. Internal to the rules layer.
+// bitboards, and the lines and segments between squares. The patterns in namespace chess are
+// the board's geometry for every layer (the engine reads them too); chess::detail holds how
+// they are built and what only the move generator needs.
 #pragma once
 
 #include <array>
@@ -43,20 +45,31 @@ constexpr Bitboard leaper_targets(int s, const int (&steps)[N][2]) {
 
 inline constexpr int KNIGHT_STEPS[8][2] = {{1, 2},   {2, 1},   {2, -1}, {1, -2},
                                            {-1, -2}, {-2, -1}, {-2, 1}, {-1, 2}};
-inline constexpr int KING_STEPS[8][2] = {{1, 0},  {1, 1},   {0, 1},  {-1, 1},
-                                         {-1, 0}, {-1, -1}, {0, -1}, {1, -1}};
 inline constexpr int ROOK_DIRS[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
 inline constexpr int BISHOP_DIRS[4][2] = {{1, 1}, {-1, 1}, {1, -1}, {-1, -1}};
 
-inline constexpr auto KNIGHT_ATTACKS = [] {
+// The squares reached from each square by one of the given steps.
+template <std::size_t N>
+constexpr std::array<Bitboard, 64> leaper_table(const int (&steps)[N][2]) {
     std::array<Bitboard, 64> t{};
-    for (int s = 0; s < 64; ++s) t[s] = leaper_targets(s, KNIGHT_STEPS);
+    for (int s = 0; s < 64; ++s) t[s] = leaper_targets(s, steps);
     return t;
-}();
+}
 
+}  // namespace chess::detail
+
+namespace chess {
+
+// KNIGHT_ATTACKS[s]: the knight's jumps from s.
+inline constexpr auto KNIGHT_ATTACKS = detail::leaper_table(detail::KNIGHT_STEPS);
+// The neighbours of each square along the diagonals, and along its rank and file.
+inline constexpr auto DIAGONAL_NEIGHBOURS = detail::leaper_table(detail::BISHOP_DIRS);
+inline constexpr auto STRAIGHT_NEIGHBOURS = detail::leaper_table(detail::ROOK_DIRS);
+
+// KING_ATTACKS[s]: all eight neighbours of s.
 inline constexpr auto KING_ATTACKS = [] {
     std::array<Bitboard, 64> t{};
-    for (int s = 0; s < 64; ++s) t[s] = leaper_targets(s, KING_STEPS);
+    for (int s = 0; s < 64; ++s) t[s] = DIAGONAL_NEIGHBOURS[s] | STRAIGHT_NEIGHBOURS[s];
     return t;
 }();
 
@@ -65,11 +78,15 @@ inline constexpr auto PAWN_ATTACKS = [] {
     std::array<std::array<Bitboard, 64>, 2> t{};
     const int white[2][2] = {{-1, 1}, {1, 1}}, black[2][2] = {{-1, -1}, {1, -1}};
     for (int s = 0; s < 64; ++s) {
-        t[White][s] = leaper_targets(s, white);
-        t[Black][s] = leaper_targets(s, black);
+        t[White][s] = detail::leaper_targets(s, white);
+        t[Black][s] = detail::leaper_targets(s, black);
     }
     return t;
 }();
+
+}  // namespace chess
+
+namespace chess::detail {
 
 // The squares a slider on `s` reaches along `dirs` with the pieces of `occ` blocking.
 constexpr Bitboard slide(int s, Bitboard occ, const int (&dirs)[4][2]) {
@@ -132,12 +149,18 @@ struct Magic {
 extern Magic ROOK_MAGICS[64];
 extern Magic BISHOP_MAGICS[64];
 
+}  // namespace chess::detail
+
+namespace chess {
+
+// The squares a slider on `s` reaches with the pieces of `occ` blocking, each blocker
+// included: the walk along the rays, looked up. Not usable during static initialisation.
 inline Bitboard rook_attacks(Square s, Bitboard occ) {
-    const Magic& m = ROOK_MAGICS[s];
+    const detail::Magic& m = detail::ROOK_MAGICS[s];
     return m.attacks[m.index(occ)];
 }
 inline Bitboard bishop_attacks(Square s, Bitboard occ) {
-    const Magic& m = BISHOP_MAGICS[s];
+    const detail::Magic& m = detail::BISHOP_MAGICS[s];
     return m.attacks[m.index(occ)];
 }
 inline Bitboard queen_attacks(Square s, Bitboard occ) {
@@ -162,4 +185,4 @@ inline Bitboard piece_attacks(PieceType t, Square s, Bitboard occ) {
     }
 }
 
-}  // namespace chess::detail
+}  // namespace chess

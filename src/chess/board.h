@@ -1,9 +1,9 @@
-// The hot part of a position (placement, side to move, castling rights, en-passant square), how
-// moves are made on it, and the legal move generator. Internal to the rules layer.
+// The hot part of a position (placement, side to move, castling rights, en-passant square), the
+// geometry of its special moves, and how moves are made on it; the legal moves of a Board come
+// from movegen.h. Internal to the rules layer.
 #pragma once
 
 #include <array>
-#include <concepts>
 #include <cstdint>
 
 #include "chess/attacks.h"
@@ -11,25 +11,64 @@
 
 namespace chess::detail {
 
-// A piece packed in one byte: colour * 6 + type; NO_PIECE for an empty square.
+// A piece packed in one byte: colour * 6 + type, which is also the index of its letter in
+// PIECE_LETTERS; NO_PIECE for an empty square.
 inline constexpr std::uint8_t NO_PIECE = 12;
-constexpr std::uint8_t piece_code(Colour c, PieceType t) { return std::uint8_t(c * 6 + t); }
-constexpr PieceType type_of_code(std::uint8_t code) { return PieceType(code % 6); }
-constexpr Colour colour_of_code(std::uint8_t code) { return Colour(code / 6); }
+constexpr std::uint8_t piece_code(Colour c, PieceType t) {
+    return std::uint8_t(c * PIECE_TYPE_COUNT + t);
+}
+constexpr PieceType type_of_code(std::uint8_t code) { return PieceType(code % PIECE_TYPE_COUNT); }
+constexpr Colour colour_of_code(std::uint8_t code) { return Colour(code / PIECE_TYPE_COUNT); }
 
 inline constexpr std::uint8_t NO_SQUARE = 64;
 
-// Castling bits (as CastlingRights) kept after a move touches a square: moving a king or a
-// rook from its start square, or capturing on a rook's start square, loses rights.
+// The promotion argument of Board::make_move: a PieceType, or NO_PROMOTION.
+inline constexpr int NO_PROMOTION = -1;
+inline int promotion_code(const Move& m) { return m.promotion ? int(*m.promotion) : NO_PROMOTION; }
+
+// The pawn that an en-passant capture by `us` landing on `to` takes: the one it passes behind.
+constexpr Square en_passant_victim(Colour us, Square to) {
+    return Square(us == White ? to - 8 : to + 8);
+}
+
+// Whether a king's move from `from` to `to` is castling: two files along its rank.
+constexpr bool is_castling_step(Square from, Square to) { return to - from == 2 || from - to == 2; }
+
+// Whether the king's castling move from `from` to `to` goes towards the h-file rook.
+constexpr bool castles_kingside(Square from, Square to) { return to > from; }
+
+// The rook's move that goes with the king's castling move from `from` to `to`.
+struct RookMove {
+    Square from, to;
+};
+constexpr RookMove castling_rook(Square from, Square to) {
+    return castles_kingside(from, to) ? RookMove{Square(to + 1), Square(to - 1)}
+                                      : RookMove{Square(to - 2), Square(to + 1)};
+}
+
+// Each castling right with its FEN letter and the start squares of its king and rook, in the
+// order of the flags (and of the letters in a FEN).
+struct CastlingRight {
+    CastlingRights flag;
+    char letter;
+    Square king, rook;
+};
+inline constexpr CastlingRight CASTLING_RIGHTS[4] = {
+    {WHITE_KINGSIDE, 'K', E1, H1},
+    {WHITE_QUEENSIDE, 'Q', E1, A1},
+    {BLACK_KINGSIDE, 'k', E8, H8},
+    {BLACK_QUEENSIDE, 'q', E8, A8},
+};
+
+// Castling rights kept after a move touches a square: moving a king or a rook from its start
+// square, or capturing on a rook's start square, loses the rights that need it.
 inline constexpr auto CASTLING_KEPT = [] {
     std::array<std::uint8_t, 64> t{};
-    for (auto& v : t) v = 15;
-    t[E1] = 15 & ~(1 | 2);
-    t[H1] = 15 & ~1;
-    t[A1] = 15 & ~2;
-    t[E8] = 15 & ~(4 | 8);
-    t[H8] = 15 & ~4;
-    t[A8] = 15 & ~8;
+    t.fill(ALL_CASTLING);
+    for (const CastlingRight& r : CASTLING_RIGHTS) {
+        t[r.king] &= ~r.flag;
+        t[r.rook] &= ~r.flag;
+    }
     return t;
 }();
 
@@ -79,9 +118,9 @@ struct Board {
     // The enemy pieces that give check to the side to move.
     Bitboard checkers() const { return attackers(~side, king_square(side), occupied()); }
 
-    // Plays a legal move of the side to move. Returns the code of the captured piece (the pawn
-    // for en passant) or NO_PIECE.
-    std::uint8_t make_move(Square from, Square to, int promotion /* PieceType or -1 */) {
+    // Plays a legal move of the side to move; `promotion` is a PieceType or NO_PROMOTION.
+    // Returns the code of the captured piece (the pawn for en passant) or NO_PIECE.
+    std::uint8_t make_move(Square from, Square to, int promotion) {
         const Colour us = side;
         const std::uint8_t moving = mailbox[from];
         const PieceType type = type_of_code(moving);
@@ -91,21 +130,20 @@ struct Board {
         const std::uint8_t old_ep = ep;
         ep = NO_SQUARE;
         if (type == Pawn) {
-            if (to == old_ep) {  // en passant: the captured pawn stands behind `to`
-                Square cap = Square(us == White ? to - 8 : to + 8);
+            if (to == old_ep) {
+                const Square cap = en_passant_victim(us, to);
                 captured = mailbox[cap];
                 remove(cap);
             } else if (to - from == 16 || from - to == 16) {
                 ep = std::uint8_t((from + to) / 2);
             }
-            put(promotion >= 0 ? piece_code(us, PieceType(promotion)) : moving, to);
+            put(promotion != NO_PROMOTION ? piece_code(us, PieceType(promotion)) : moving, to);
         } else {
             put(moving, to);
-            if (type == King && (to - from == 2 || from - to == 2)) {  // castling: the rook
-                Square rook_from = Square(to > from ? to + 1 : to - 2);
-                Square rook_to = Square(to > from ? to - 1 : to + 1);
-                remove(rook_from);
-                put(piece_code(us, Rook), rook_to);
+            if (type == King && is_castling_step(from, to)) {
+                const RookMove rook = castling_rook(from, to);
+                remove(rook.from);
+                put(piece_code(us, Rook), rook.to);
             }
         }
         castling &= CASTLING_KEPT[from] & CASTLING_KEPT[to];
@@ -113,125 +151,5 @@ struct Board {
         return captured;
     }
 };
-
-// Where a move generator sends what it finds. `add` takes a piece's target set, in which every
-// square is one move (four for a promoting pawn); `done` stops the generator early.
-template <class S>
-concept MoveSink = requires(S s, Square from, Bitboard targets) {
-    s.add(from, targets, true);
-    { s.done() } -> std::convertible_to<bool>;
-};
-
-// Whether an en-passant capture from `from` keeps the king of the side to move safe.
-inline bool en_passant_safe(const Board& b, Square from) {
-    const Colour us = b.side, them = ~us;
-    const Square to = Square(b.ep);
-    const Square cap = Square(us == White ? to - 8 : to + 8);
-    const Bitboard occ = (b.occupied() ^ square_bb(from) ^ square_bb(cap)) | square_bb(to);
-    const Square k = b.king_square(us);
-    const Bitboard theirs = b.by_colour[them];
-    return !((rook_attacks(k, occ) & theirs & (b.by_type[Rook] | b.by_type[Queen])) |
-             (bishop_attacks(k, occ) & theirs & (b.by_type[Bishop] | b.by_type[Queen])) |
-             (KNIGHT_ATTACKS[k] & theirs & b.by_type[Knight]) |
-             (PAWN_ATTACKS[us][k] & theirs & b.by_type[Pawn] & ~square_bb(cap)));
-}
-
-// The squares the pawn on `from` may move to, before pin and check filtering (en passant out).
-inline Bitboard pawn_targets(const Board& b, Square from) {
-    const Colour us = b.side;
-    const Bitboard empty = ~b.occupied();
-    Bitboard t = PAWN_ATTACKS[us][from] & b.by_colour[~us];
-    Bitboard one = us == White ? (square_bb(from) << 8) : (square_bb(from) >> 8);
-    one &= empty;
-    t |= one;
-    if (one && rank_of(from) == (us == White ? 1 : 6))
-        t |= (us == White ? one << 8 : one >> 8) & empty;
-    return t;
-}
-
-// The castling destinations of the king of the side to move (not in check).
-inline Bitboard castling_targets(const Board& b) {
-    const Colour us = b.side;
-    const Bitboard occ = b.occupied();
-    const int base = us == White ? 0 : 56;
-    const std::uint8_t king_side = us == White ? 1 : 4;  // the queen side is the next bit
-    Bitboard t = 0;
-    if ((b.castling & king_side) && !(occ & (Bitboard{0x60} << base)) &&
-        !b.attacked(~us, Square(base + 5), occ) && !b.attacked(~us, Square(base + 6), occ))
-        t |= square_bb(Square(base + 6));
-    if ((b.castling & (king_side << 1)) && !(occ & (Bitboard{0x0E} << base)) &&
-        !b.attacked(~us, Square(base + 3), occ) && !b.attacked(~us, Square(base + 2), occ))
-        t |= square_bb(Square(base + 2));
-    return t;
-}
-
-// Sends the legal moves of the side to move to `sink`, piece by piece in from-square order,
-// each piece's targets as one set; only the pieces on `movers` are asked (one square when a
-// single move is tested). Uses check and pin masks, so no move is tried and undone.
-template <MoveSink Sink>
-void generate_legal(const Board& b, Sink& sink, Bitboard movers = ~Bitboard{0}) {
-    const Colour us = b.side, them = ~us;
-    const Bitboard ours = b.by_colour[us], theirs = b.by_colour[them], occ = ours | theirs;
-    const Square k = b.king_square(us);
-    const Bitboard checkers = b.attackers(them, k, occ);
-
-    // The squares that resolve a check: capture the checker or block its line.
-    Bitboard check_mask = ~Bitboard{0};
-    if (checkers)
-        check_mask = (checkers & (checkers - 1)) ? 0 : BETWEEN[k][lsb(checkers)] | checkers;
-
-    // Own pieces alone between the king and an enemy slider.
-    Bitboard pinned = 0;
-    Bitboard snipers =
-        (rook_attacks(k, theirs) & theirs & (b.by_type[Rook] | b.by_type[Queen])) |
-        (bishop_attacks(k, theirs) & theirs & (b.by_type[Bishop] | b.by_type[Queen]));
-    while (snipers) {
-        Bitboard between = BETWEEN[k][pop_lsb(snipers)] & occ;
-        if (between && !(between & (between - 1)) && (between & ours)) pinned |= between;
-    }
-
-    const Bitboard occ_no_king = occ ^ square_bb(k);
-    for (Bitboard left = ours & movers; left;) {
-        const Square from = pop_lsb(left);
-        const PieceType type = type_of_code(b.mailbox[from]);
-        Bitboard targets;
-        bool promotes = false;
-        if (type == King) {
-            targets = 0;
-            for (Bitboard t = KING_ATTACKS[k] & ~ours; t;) {
-                Square to = pop_lsb(t);
-                if (!b.attacked(them, to, occ_no_king)) targets |= square_bb(to);
-            }
-            if (!checkers && (b.castling & (us == White ? 3 : 12))) targets |= castling_targets(b);
-        } else {
-            if (!check_mask) continue;
-            if (type == Pawn) {
-                targets = pawn_targets(b, from) & check_mask;
-                if (b.ep != NO_SQUARE && (PAWN_ATTACKS[us][from] & square_bb(Square(b.ep))) &&
-                    en_passant_safe(b, from))
-                    targets |= square_bb(Square(b.ep));
-                promotes = rank_of(from) == (us == White ? 6 : 1);
-            } else {
-                targets = piece_attacks(type, from, occ) & ~ours & check_mask;
-            }
-            if (pinned & square_bb(from)) targets &= LINE[k][from];
-        }
-        if (targets) {
-            sink.add(from, targets, promotes);
-            if (sink.done()) return;
-        }
-    }
-}
-
-// Whether the side to move has a legal move; the generator stops at the first one.
-inline bool has_legal_move(const Board& b) {
-    struct AnySink {
-        bool found = false;
-        void add(Square, Bitboard, bool) { found = true; }
-        bool done() const { return found; }
-    } sink;
-    generate_legal(b, sink);
-    return sink.found;
-}
 
 }  // namespace chess::detail

@@ -13,8 +13,6 @@ using namespace detail;
 
 namespace {
 
-constexpr std::string_view PIECE_LETTERS = "PNBRQKpnbrqk";  // by piece code
-
 // The whitespace-separated fields of a text.
 std::vector<std::string_view> split_fields(std::string_view text) {
     std::vector<std::string_view> fields;
@@ -62,18 +60,17 @@ void read_placement(Board& b, std::string_view field, std::string_view fen) {
 
 // Reads the castling field; each right needs its king and rook on their start squares.
 std::uint8_t read_castling(const Board& b, std::string_view field, std::string_view fen) {
-    if (field == "-") return 0;
-    std::uint8_t rights = 0;
+    if (field == "-") return NO_CASTLING;
+    std::uint8_t rights = NO_CASTLING;
     for (char c : field) {
-        const auto bit = std::string_view("KQkq").find(c);
-        if (bit == std::string_view::npos) refuse(fen, "bad castling letter " + quote_char(c));
-        if (rights & (1u << bit)) refuse(fen, "castling letter " + quote_char(c) + " repeated");
-        rights |= std::uint8_t(1u << bit);
-        const Colour c_side = bit < 2 ? White : Black;
-        const Square king = c_side == White ? E1 : E8;
-        const Square rook = Square((bit % 2 == 0 ? H1 : A1) + (c_side == White ? 0 : 56));
-        if (b.mailbox[king] != piece_code(c_side, King) ||
-            b.mailbox[rook] != piece_code(c_side, Rook))
+        const auto right = std::find_if(std::begin(CASTLING_RIGHTS), std::end(CASTLING_RIGHTS),
+                                        [c](const CastlingRight& r) { return r.letter == c; });
+        if (right == std::end(CASTLING_RIGHTS)) refuse(fen, "bad castling letter " + quote_char(c));
+        if (rights & right->flag) refuse(fen, "castling letter " + quote_char(c) + " repeated");
+        rights |= right->flag;
+        const Colour side = right->flag & WHITE_CASTLING ? White : Black;
+        if (b.mailbox[right->king] != piece_code(side, King) ||
+            b.mailbox[right->rook] != piece_code(side, Rook))
             refuse(fen, "castling right " + quote_char(c) + " without king and rook at home");
     }
     return rights;
@@ -86,8 +83,9 @@ std::uint8_t read_en_passant(const Board& b, std::string_view field, std::string
     if (!sq) refuse(fen, "bad en-passant square");
     const Colour mover = ~b.side;
     const int expected_rank = mover == White ? 2 : 5;
-    const Square pawn = Square(mover == White ? *sq + 8 : *sq - 8);
-    const Square origin = Square(mover == White ? *sq - 8 : *sq + 8);
+    // The pawn stands in front of the square it skipped and came from the square behind it.
+    const Square pawn = en_passant_victim(~mover, *sq);
+    const Square origin = en_passant_victim(mover, *sq);
     if (rank_of(*sq) != expected_rank || b.mailbox[pawn] != piece_code(mover, Pawn) ||
         b.mailbox[*sq] != NO_PIECE || b.mailbox[origin] != NO_PIECE)
         refuse(fen, "en-passant square " + square_name(*sq) + " does not follow a double step");
@@ -108,14 +106,13 @@ int read_number(std::string_view field, int low, int high, std::string_view what
 // more promoted pieces (those beyond one queen and two rooks, bishops and knights) than the
 // pawns that are missing. Without them a set-up could have more legal moves than any game.
 void check_material(const Board& b, Colour c, std::string_view fen) {
-    constexpr int START_COUNT[PIECE_TYPE_COUNT] = {8, 2, 2, 2, 1, 1};
     const std::string side = c == White ? "White" : "Black";
     const int pawns = std::popcount(b.pieces(c, Pawn));
     if (pawns > 8) refuse(fen, side + " has more than 8 pawns");
     if (std::popcount(b.by_colour[c]) > 16) refuse(fen, side + " has more than 16 pieces");
     int promoted = 0;
     for (PieceType t : {Knight, Bishop, Rook, Queen})
-        promoted += std::max(0, std::popcount(b.pieces(c, t)) - START_COUNT[t]);
+        promoted += std::max(0, std::popcount(b.pieces(c, t)) - STARTING_SET[t]);
     if (promoted > 8 - pawns)
         refuse(fen, side + " has more promoted pieces (" + std::to_string(promoted) +
                         ") than missing pawns (" + std::to_string(8 - pawns) + ")");
@@ -181,8 +178,8 @@ std::string Position::fen() const {
     std::string out = board_fen();
     out += board_.side == White ? " w " : " b ";
     if (!board_.castling) out += '-';
-    for (int bit = 0; bit < 4; ++bit)
-        if (board_.castling & (1 << bit)) out += "KQkq"[bit];
+    for (const CastlingRight& r : CASTLING_RIGHTS)
+        if (board_.castling & r.flag) out += r.letter;
     out += ' ';
     out += board_.ep == NO_SQUARE ? std::string("-") : square_name(Square(board_.ep));
     out += ' ' + std::to_string(halfmove_clock_) + ' ' + std::to_string(fullmove_number_);

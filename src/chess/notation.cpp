@@ -3,11 +3,15 @@
 
 #include <vector>
 
+#include "chess/movegen.h"
+
 namespace chess {
 
 namespace {
 
-constexpr std::string_view SAN_LETTERS = "PNBRQK";  // by piece type
+// The SAN letters by piece type (White's letters), and the UCI promotion letters (Black's).
+constexpr std::string_view SAN_LETTERS = PIECE_LETTERS.substr(0, PIECE_TYPE_COUNT);
+constexpr std::string_view UCI_LETTERS = PIECE_LETTERS.substr(PIECE_TYPE_COUNT);
 const std::string START_FEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
 // The piece type of an upper-case SAN letter other than the pawn's; none for anything else.
@@ -20,7 +24,7 @@ std::optional<PieceType> san_piece(char c) {
 // The piece type of a promotion letter, in either case as given by `letters`.
 std::optional<PieceType> promotion_piece(char c, std::string_view letters) {
     const auto i = letters.find(c);
-    if (i == std::string_view::npos || i == 0 || i == 5) return std::nullopt;
+    if (i == std::string_view::npos || i == Pawn || i == King) return std::nullopt;
     return PieceType(i);
 }
 
@@ -95,7 +99,8 @@ bool fits(const Position& pos, const Move& m, const SanPattern& p) {
 // The castling move of the side to move towards the king side or the queen side.
 Move parse_castling(const Position& pos, bool king_side, std::string_view text) {
     for (const Move& m : pos.legal_moves())
-        if (pos.is_castling(m) && (file_of(m.to_square) == 6) == king_side) return m;
+        if (pos.is_castling(m) && detail::castles_kingside(m.from_square, m.to_square) == king_side)
+            return m;
     refuse_san(text, "castling is not legal here");
 }
 
@@ -104,7 +109,7 @@ Move parse_castling(const Position& pos, bool king_side, std::string_view text) 
 // which made writing a long game of checks take time in the square of its length.
 std::string_view check_suffix(const Position& pos, const Move& m) {
     detail::Board after = pos.board();
-    after.make_move(m.from_square, m.to_square, m.promotion ? int(*m.promotion) : -1);
+    after.make_move(m.from_square, m.to_square, detail::promotion_code(m));
     if (!after.checkers()) return "";
     return detail::has_legal_move(after) ? "+" : "#";
 }
@@ -138,7 +143,7 @@ Move parse_uci(const Position& pos, std::string_view text) {
     if (!from || !to) throw bad("bad square");
     Move m{*from, *to, std::nullopt};
     if (text.size() == 5) {
-        m.promotion = promotion_piece(text[4], "pnbrqk");
+        m.promotion = promotion_piece(text[4], UCI_LETTERS);
         if (!m.promotion) throw bad("bad promotion letter");
     }
     if (!pos.is_legal(m)) throw bad("not a legal move in " + pos.fen());
@@ -168,7 +173,7 @@ std::string to_san(const Position& pos, const Move& m) {
     const PieceType type = pos.piece_at(m.from_square)->type;
     const bool capture = pos.is_capture(m);
     if (pos.is_castling(m)) {
-        san = file_of(m.to_square) == 6 ? "O-O" : "O-O-O";
+        san = detail::castles_kingside(m.from_square, m.to_square) ? "O-O" : "O-O-O";
     } else if (type == Pawn) {
         if (capture) san = square_name(m.from_square).substr(0, 1) + "x";
         san += square_name(m.to_square);
@@ -187,8 +192,7 @@ std::string_view result_token(const Position& pos) {
 }
 
 std::string to_pgn(const Position& pos) {
-    Position replay = pos;
-    while (!replay.move_history().empty()) replay.pop();
+    Position replay = pos.history_start();
     const std::string start_fen = replay.fen();
     const std::string_view result = result_token(pos);
 

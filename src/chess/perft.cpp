@@ -3,6 +3,8 @@
 
 #include <bit>
 
+#include "chess/movegen.h"
+
 namespace chess {
 
 using namespace detail;
@@ -35,10 +37,10 @@ struct RecurseSink {
         while (targets) {
             const Square to = pop_lsb(targets);
             if (!promotes) {
-                count += below(from, to, -1);
+                count += below(from, to, NO_PROMOTION);
                 continue;
             }
-            for (int t : {Queen, Rook, Bishop, Knight}) count += below(from, to, t);
+            for (PieceType t : PROMOTION_ORDER) count += below(from, to, t);
         }
     }
     bool done() const { return false; }
@@ -68,7 +70,7 @@ std::uint64_t RecurseSink::below(Square from, Square to, int promotion) {
 std::uint64_t count_below(const Position& pos, const Move& m, int depth,
                           const std::atomic<bool>* stop) {
     Board child = pos.board();
-    child.make_move(m.from_square, m.to_square, m.promotion ? int(*m.promotion) : -1);
+    child.make_move(m.from_square, m.to_square, promotion_code(m));
     return count_leaves(child, depth - 1, stop);
 }
 

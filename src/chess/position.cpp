@@ -2,7 +2,9 @@
 #include "chess/position.h"
 
 #include <bit>
+#include <cassert>
 
+#include "chess/movegen.h"
 #include "chess/zobrist.h"
 
 namespace chess {
@@ -21,7 +23,7 @@ struct ListSink {
                 list.push_back({from, to, std::nullopt});
                 continue;
             }
-            for (PieceType t : {Queen, Rook, Bishop, Knight}) list.push_back({from, to, t});
+            for (PieceType t : PROMOTION_ORDER) list.push_back({from, to, t});
         }
     }
     bool done() const { return false; }
@@ -39,8 +41,6 @@ struct FindSink {
     }
     bool done() const { return true; }
 };
-
-int promotion_arg(const Move& m) { return m.promotion ? int(*m.promotion) : -1; }
 
 }  // namespace
 
@@ -82,19 +82,26 @@ bool Position::en_passant_capture_legal() const {
 void Position::refresh_keys() {
     key_ = board_key(board_);
     repetition_key_ = key_;
-    if (en_passant_capture_legal()) repetition_key_ ^= ZOBRIST.en_passant_file[board_.ep & 7];
+    if (en_passant_capture_legal())
+        repetition_key_ ^= ZOBRIST.en_passant_file[file_of(Square(board_.ep))];
 }
 
 bool Position::moves_own_piece(const Move& m) const {
-    const std::uint8_t code = board_.mailbox[m.from_square & 63];
+    assert(m.from_square < SQUARE_COUNT);
+    const std::uint8_t code = board_.mailbox[m.from_square];
     return code != NO_PIECE && colour_of_code(code) == board_.side;
 }
 
 void Position::push(const Move& m) {
     if (!is_legal(m)) throw std::invalid_argument("illegal move " + to_uci(m) + " in " + fen());
     const bool pawn_move = type_of_code(board_.mailbox[m.from_square]) == Pawn;
-    Undo undo{key_, repetition_key_, halfmove_clock_, NO_PIECE, board_.castling, board_.ep};
-    undo.captured = board_.make_move(m.from_square, m.to_square, promotion_arg(m));
+    Undo undo{.key = key_,
+              .repetition_key = repetition_key_,
+              .halfmove_clock = halfmove_clock_,
+              .captured = NO_PIECE,
+              .castling = board_.castling,
+              .ep = board_.ep};
+    undo.captured = board_.make_move(m.from_square, m.to_square, promotion_code(m));
     halfmove_clock_ = (pawn_move || undo.captured != NO_PIECE) ? 0 : halfmove_clock_ + 1;
     if (board_.side == White) ++fullmove_number_;
     refresh_keys();
@@ -114,13 +121,14 @@ Move Position::pop() {
     if (m.promotion) moved = piece_code(us, Pawn);
     board_.remove(to);
     board_.put(moved, from);
-    if (type_of_code(moved) == King && (to - from == 2 || from - to == 2)) {
-        board_.remove(Square(to > from ? to - 1 : to + 1));
-        board_.put(piece_code(us, Rook), Square(to > from ? to + 1 : to - 2));
+    if (type_of_code(moved) == King && is_castling_step(from, to)) {
+        const RookMove rook = castling_rook(from, to);
+        board_.remove(rook.to);
+        board_.put(piece_code(us, Rook), rook.from);
     }
     if (u.captured != NO_PIECE) {
         const bool en_passant = type_of_code(moved) == Pawn && to == u.ep;
-        board_.put(u.captured, en_passant ? Square(us == White ? to - 8 : to + 8) : to);
+        board_.put(u.captured, en_passant ? en_passant_victim(us, to) : to);
     }
     board_.side = us;
     board_.castling = u.castling;
@@ -134,6 +142,12 @@ Move Position::pop() {
 
 const std::vector<Move>& Position::move_history() const { return moves_; }
 
+Position Position::history_start() const {
+    Position start = *this;
+    while (!start.moves_.empty()) start.pop();
+    return start;
+}
+
 Colour Position::side_to_move() const { return board_.side; }
 CastlingRights Position::castling_rights() const { return CastlingRights(board_.castling); }
 std::optional<Square> Position::en_passant_square() const {
@@ -144,18 +158,24 @@ int Position::halfmove_clock() const { return halfmove_clock_; }
 int Position::fullmove_number() const { return fullmove_number_; }
 
 std::optional<Piece> Position::piece_at(Square s) const {
-    const std::uint8_t code = board_.mailbox[s & 63];
+    assert(s < SQUARE_COUNT);
+    const std::uint8_t code = board_.mailbox[s];
     if (code == NO_PIECE) return std::nullopt;
     return Piece{type_of_code(code), colour_of_code(code)};
 }
-Bitboard Position::pieces(Colour c) const { return board_.by_colour[c & 1]; }
+Bitboard Position::pieces(Colour c) const {
+    assert(c == White || c == Black);
+    return board_.by_colour[c];
+}
 Bitboard Position::pieces(Colour c, PieceType t) const {
-    return t < PIECE_TYPE_COUNT ? board_.pieces(Colour(c & 1), t) : 0;
+    assert(c == White || c == Black);
+    return t < PIECE_TYPE_COUNT ? board_.pieces(c, t) : 0;
 }
 Bitboard Position::occupied() const { return board_.occupied(); }
 
 Bitboard Position::attackers(Colour by, Square s) const {
-    return board_.attackers(Colour(by & 1), Square(s & 63), board_.occupied());
+    assert((by == White || by == Black) && s < SQUARE_COUNT);
+    return board_.attackers(by, s, board_.occupied());
 }
 
 MoveList Position::legal_moves() const {
@@ -175,7 +195,8 @@ bool Position::is_legal(const Move& m) const {
 }
 
 bool Position::is_capture(const Move& m) const {
-    const std::uint8_t target = board_.mailbox[m.to_square & 63];
+    assert(m.to_square < SQUARE_COUNT);
+    const std::uint8_t target = board_.mailbox[m.to_square];
     return (target != NO_PIECE && colour_of_code(target) != board_.side) || is_en_passant(m);
 }
 
@@ -193,7 +214,7 @@ bool Position::is_castling(const Move& m) const {
 bool Position::gives_check(const Move& m) const {
     if (!moves_own_piece(m) || m.to_square >= 64) return false;
     Board after = board_;
-    after.make_move(m.from_square, m.to_square, promotion_arg(m));
+    after.make_move(m.from_square, m.to_square, promotion_code(m));
     return after.checkers() != 0;
 }
 

@@ -15,16 +15,6 @@
 
 namespace chess {
 
-// Castling rights as a set of four flags.
-enum CastlingRights : std::uint8_t {
-    NO_CASTLING = 0,
-    WHITE_KINGSIDE = 1,
-    WHITE_QUEENSIDE = 2,
-    BLACK_KINGSIDE = 4,
-    BLACK_QUEENSIDE = 8,
-    ALL_CASTLING = 15,
-};
-
 // A fixed-capacity list of moves on the stack. No position that a game can reach has more than
 // 218 legal moves; the capacity leaves room for the set-ups that the FEN reader lets through
 // without a game behind them, and a list that is full refuses the next move.
@@ -55,6 +45,8 @@ class NotationError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// Squares given to a Position are on the board (0-63) and colours are White or Black; a debug
+// build asserts it. is_legal alone takes any move and answers false for one off the board.
 class Position {
   public:
     // The standard starting position with an empty history.
@@ -75,6 +67,8 @@ class Position {
     Move pop();
     // The moves played since the start (or since the FEN that was read), oldest first.
     const std::vector<Move>& move_history() const;
+    // The position the history began at: this one with every move of it taken back.
+    Position history_start() const;
 
     Colour side_to_move() const;
     CastlingRights castling_rights() const;

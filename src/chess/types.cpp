@@ -23,7 +23,7 @@ std::string_view piece_type_name(PieceType t) {
 // Squares by name, then the promotion letter.
 std::string to_uci(const Move& m) {
     std::string s = square_name(m.from_square) + square_name(m.to_square);
-    if (m.promotion) s += "pnbrqk"[*m.promotion];
+    if (m.promotion) s += piece_letter(*m.promotion, Black);
     return s;
 }
 

@@ -1,6 +1,7 @@
 // The small value types of the rules layer: squares, colours, piece types, pieces and moves.
 #pragma once
 
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <optional>
@@ -60,8 +61,35 @@ struct Piece {
     friend constexpr bool operator==(Piece, Piece) = default;
 };
 
+// How many pieces of each type one side has at the standard start.
+inline constexpr std::array<int, PIECE_TYPE_COUNT> STARTING_SET{8, 2, 2, 2, 1, 1};
+
 // English lower-case names ("pawn", ..., "king").
 std::string_view piece_type_name(PieceType t);
+
+// The letters of the pieces: White's by piece type, then Black's. White's are the SAN letters
+// and Black's the UCI promotion letters; FEN uses both.
+inline constexpr std::string_view PIECE_LETTERS = "PNBRQKpnbrqk";
+constexpr char piece_letter(PieceType t, Colour c = White) {
+    return PIECE_LETTERS[c * PIECE_TYPE_COUNT + t];
+}
+
+// Castling rights as a set of four flags.
+enum CastlingRights : std::uint8_t {
+    NO_CASTLING = 0,
+    WHITE_KINGSIDE = 1,
+    WHITE_QUEENSIDE = 2,
+    BLACK_KINGSIDE = 4,
+    BLACK_QUEENSIDE = 8,
+    WHITE_CASTLING = WHITE_KINGSIDE | WHITE_QUEENSIDE,
+    BLACK_CASTLING = BLACK_KINGSIDE | BLACK_QUEENSIDE,
+    ALL_CASTLING = WHITE_CASTLING | BLACK_CASTLING,
+};
+
+// Both rights of one colour.
+constexpr CastlingRights castling_rights_of(Colour c) {
+    return c == White ? WHITE_CASTLING : BLACK_CASTLING;
+}
 
 struct Move {
     Square from_square{};

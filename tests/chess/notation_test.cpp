@@ -13,6 +13,7 @@ namespace {
 using namespace chess;
 
 struct SanCase {
+    const char* name;
     const char* fen;
     const char* uci;
     const char* san;
@@ -26,28 +27,30 @@ const char* const PROMOTION = "7k/4P3/8/8/8/8/8/K7 w - - 0 1";
 const char* const CASTLING = "r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1";
 
 const SanCase SAN_CASES[] = {
-    {START, "g1f3", "Nf3"},
-    {START, "e2e4", "e4"},
-    {"rnbqkbnr/ppp1pppp/8/3p4/4P3/8/PPPP1PPP/RNBQKBNR w KQkq d6 0 2", "e4d5", "exd5"},
-    {"rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq f6 0 3", "e5f6", "exf6"},
-    {KNIGHTS, "b1d2", "Nbd2"},
-    {KNIGHTS, "f3d2", "Nfd2"},
-    {KNIGHTS, "f3e5", "Ne5"},
-    {ROOKS, "a1a3", "R1a3"},
-    {ROOKS, "a5a3", "R5a3"},
-    {ROOKS, "a5a8", "Ra8+"},
-    {QUEENS, "a1b2", "Qa1b2"},
-    {QUEENS, "a3b2", "Q3b2"},
-    {QUEENS, "c1b2", "Qcb2"},
-    {PROMOTION, "e7e8q", "e8=Q+"},
-    {PROMOTION, "e7e8r", "e8=R+"},
-    {PROMOTION, "e7e8n", "e8=N"},
-    {"3r3k/4P3/8/8/8/8/8/K7 w - - 0 1", "e7d8q", "exd8=Q+"},
-    {CASTLING, "e1g1", "O-O"},
-    {CASTLING, "e1c1", "O-O-O"},
-    {"r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1", "e8c8", "O-O-O"},
-    {"4k3/8/8/8/8/8/4q3/4K3 w - - 0 1", "e1e2", "Kxe2"},
-    {"rnbqkbnr/pppp1ppp/8/4p3/6P1/5P2/PPPPP2P/RNBQKBNR b KQkq - 0 2", "d8h4", "Qh4#"},
+    {"knight_move", START, "g1f3", "Nf3"},
+    {"pawn_push", START, "e2e4", "e4"},
+    {"pawn_capture", "rnbqkbnr/ppp1pppp/8/3p4/4P3/8/PPPP1PPP/RNBQKBNR w KQkq d6 0 2", "e4d5",
+     "exd5"},
+    {"en_passant", "rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq f6 0 3", "e5f6", "exf6"},
+    {"knights_by_file_b", KNIGHTS, "b1d2", "Nbd2"},
+    {"knights_by_file_f", KNIGHTS, "f3d2", "Nfd2"},
+    {"knight_without_rival", KNIGHTS, "f3e5", "Ne5"},
+    {"rooks_by_rank_1", ROOKS, "a1a3", "R1a3"},
+    {"rooks_by_rank_5", ROOKS, "a5a3", "R5a3"},
+    {"rook_check", ROOKS, "a5a8", "Ra8+"},
+    {"queens_by_square", QUEENS, "a1b2", "Qa1b2"},
+    {"queens_by_rank", QUEENS, "a3b2", "Q3b2"},
+    {"queens_by_file", QUEENS, "c1b2", "Qcb2"},
+    {"promotion_queen_check", PROMOTION, "e7e8q", "e8=Q+"},
+    {"promotion_rook_check", PROMOTION, "e7e8r", "e8=R+"},
+    {"promotion_knight", PROMOTION, "e7e8n", "e8=N"},
+    {"capture_promotion_check", "3r3k/4P3/8/8/8/8/8/K7 w - - 0 1", "e7d8q", "exd8=Q+"},
+    {"castle_kingside", CASTLING, "e1g1", "O-O"},
+    {"castle_queenside", CASTLING, "e1c1", "O-O-O"},
+    {"black_castles_queenside", "r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1", "e8c8", "O-O-O"},
+    {"king_captures", "4k3/8/8/8/8/8/4q3/4K3 w - - 0 1", "e1e2", "Kxe2"},
+    {"queen_mates", "rnbqkbnr/pppp1ppp/8/4p3/6P1/5P2/PPPPP2P/RNBQKBNR b KQkq - 0 2", "d8h4",
+     "Qh4#"},
 };
 
 class SanBothWays : public testing::TestWithParam<SanCase> {};
@@ -60,7 +63,8 @@ TEST_P(SanBothWays, WritesAndReadsTheSameMove) {
     EXPECT_EQ(parse_san(pos, c.san), m);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, SanBothWays, testing::ValuesIn(SAN_CASES));
+INSTANTIATE_TEST_SUITE_P(Table, SanBothWays, testing::ValuesIn(SAN_CASES),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(San, ReadsLooserSpellings) {
     const std::pair<const char*, const char*> cases[] = {

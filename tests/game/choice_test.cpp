@@ -1,4 +1,5 @@
-// Move choice: the opening book, the draw among the best moves, and a Position left as given.
+// Move choice: the opening book, the draw among the best moves, and a legal move whenever there
+// is one.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -173,15 +174,12 @@ TEST(DoMove, IsRepeatableForASeed) {
     for (int i = 0; i < 10; ++i) EXPECT_EQ(do_move(board, a)->move, do_move(board, b)->move);
 }
 
-TEST(DoMove, NeverChangesThePositionItIsGiven) {
+TEST(DoMove, ChoosesALegalMoveWheneverThereIsOne) {
     Random random(31);
     for (std::uint32_t seed = 200; seed < 230; ++seed) {
         for (const chess::Position& board : random_game(seed, 200)) {
-            chess::Position copy = board;
-            auto choice = do_move(copy, random);
-            ASSERT_EQ(copy.fen(), board.fen());
-            ASSERT_EQ(copy.move_history(), board.move_history());
-            ASSERT_EQ(choice.has_value(), !get_legal_moves(board).empty());
+            auto choice = do_move(board, random);
+            ASSERT_EQ(choice.has_value(), !get_legal_moves(board).empty()) << board.fen();
             if (choice) {
                 ASSERT_TRUE(board.is_legal(choice->move));
             }

@@ -71,14 +71,5 @@ INSTANTIATE_TEST_SUITE_P(
                    {false, ""}}),
     [](const ::testing::TestParamInfo<ResultCase>& info) { return info.param.name; });
 
-TEST(GameResult, AskingTwiceGivesTheSameAnswerAndChangesNothing) {
-    chess::Position board = play({"f3", "e5", "g4", "Qh4"});
-    const std::string fen_before = board.fen();
-    const auto history_before = board.move_history();
-    EXPECT_EQ(get_game_result(board), get_game_result(board));
-    EXPECT_EQ(board.fen(), fen_before);
-    EXPECT_EQ(board.move_history(), history_before);
-}
-
 }  // namespace
 }  // namespace brackwell

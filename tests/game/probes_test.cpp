@@ -88,6 +88,9 @@ INSTANTIATE_TEST_SUITE_P(
                     chess::White, false},
         DefenceCase{"equal_weights", "4k3/8/4n3/8/3N4/8/1B6/4K3 w - - 0 1", chess::D4, chess::White,
                     true},
+        // The queen's weight 1 outweighs the guarding king's 0.
+        DefenceCase{"king_guard_weighs_nothing", "4k3/8/8/8/q2N4/4K3/8/8 w - - 0 1", chess::D4,
+                    chess::White, false},
         DefenceCase{"rook_attacked_by_pawn", "4k3/8/8/4p3/3R4/2P1P3/8/3QK3 w - - 0 1", chess::D4,
                     chess::White, false},
         DefenceCase{"pawn_attacked_by_king", "8/8/8/4k3/4P3/3P1P2/8/4K3 w - - 0 1", chess::E4,
@@ -208,12 +211,12 @@ INSTANTIATE_TEST_SUITE_P(
         EndingCase{"nothing", "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1", {}},
         EndingCase{
             "no_reply_at_all", "rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - 1 3", {}},
-        EndingCase{"mate", "r6k/8/8/8/8/8/6PP/7K b - - 0 1", {true, true, false}},
+        EndingCase{"mate", "r6k/8/8/8/8/8/6PP/7K b - - 0 1", {.check = true, .checkmate = true}},
         // Nf2+ (knight on e4) comes before Ra1#.
-        EndingCase{"check_before_mate", "r6k/8/8/8/4n3/8/6PP/7K b - - 0 1", {true, false, false}},
+        EndingCase{"check_before_mate", "r6k/8/8/8/4n3/8/6PP/7K b - - 0 1", {.check = true}},
         // Kc1 stalemates White before Qd4+ checks.
         EndingCase{
-            "stalemate_before_check", "8/8/8/3q4/8/8/2k5/K7 b - - 0 1", {false, false, true}}),
+            "stalemate_before_check", "8/8/8/3q4/8/8/2k5/K7 b - - 0 1", {.stalemate = true}}),
     [](const ::testing::TestParamInfo<EndingCase>& info) { return info.param.name; });
 
 }  // namespace

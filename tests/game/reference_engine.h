@@ -1,5 +1,6 @@
 // The move score written out term by term from the plain probes, with no shared work: the
-// yardstick that the engine's own scoring must match on every move.
+// yardstick that the engine's own scoring must match on every move. Its numbers are written
+// here, not read from the engine, so that a change to one of the engine's fails the check.
 #pragma once
 
 #include <vector>
@@ -8,20 +9,25 @@
 
 namespace brackwell::testing_util {
 
+// What each piece is worth, and the weight it adds when it attacks or guards a square; by
+// piece type: pawn, knight, bishop, rook, queen, king.
+constexpr int REFERENCE_VALUES[] = {1, 3, 3, 10, 15, 0};
+constexpr int REFERENCE_WEIGHTS[] = {9, 4, 4, 2, 1, 0};
+
 // The safety test step by step: attackers in the order listed, stopping at a cheaper one.
 inline bool reference_defended(const chess::Position& board, chess::Square square,
                                chess::Colour colour) {
     auto piece = board.piece_at(square);
     if (!piece) return false;
-    int value = PIECES_VALUES[piece->type];
+    int value = REFERENCE_VALUES[piece->type];
     int attacker_score = 0, defender_score = 0;
     for (chess::Bitboard b = board.attackers(~colour, square); b;) {
         chess::PieceType t = board.piece_at(chess::pop_lsb(b))->type;
-        attacker_score += PIECES_VALUES_INVERSE[t];
-        if (PIECES_VALUES[t] < value) return false;
+        attacker_score += REFERENCE_WEIGHTS[t];
+        if (REFERENCE_VALUES[t] < value) return false;
     }
     for (chess::Bitboard b = board.attackers(colour, square); b;) {
-        defender_score += PIECES_VALUES_INVERSE[board.piece_at(chess::pop_lsb(b))->type];
+        defender_score += REFERENCE_WEIGHTS[board.piece_at(chess::pop_lsb(b))->type];
     }
     return attacker_score <= defender_score;
 }
@@ -32,7 +38,7 @@ inline int reference_hanging(const chess::Position& board, chess::Colour colour)
     PieceListing listing = get_pieces(board, colour, "square");
     for (chess::Square s : std::get<std::vector<chess::Square>>(listing)) {
         if (!reference_defended(board, s, colour))
-            value_hanging += PIECES_VALUES[board.piece_at(s)->type];
+            value_hanging += REFERENCE_VALUES[board.piece_at(s)->type];
     }
     return value_hanging;
 }
@@ -41,8 +47,8 @@ inline int reference_hanging(const chess::Position& board, chess::Colour colour)
 inline int reference_capture(const chess::Position& board, const chess::Move& move, bool d) {
     chess::PieceType captured =
         board.is_en_passant(move) ? chess::Pawn : board.piece_at(move.to_square)->type;
-    int captured_value = 4 * PIECES_VALUES[captured];
-    int capturing_value = PIECES_VALUES[board.piece_at(move.from_square)->type];
+    int captured_value = 4 * REFERENCE_VALUES[captured];
+    int capturing_value = REFERENCE_VALUES[board.piece_at(move.from_square)->type];
     if (captured_value > capturing_value) return captured_value - capturing_value;
     if (d) return captured_value - capturing_value;
     return -(captured_value - capturing_value);
@@ -68,11 +74,11 @@ inline int reference_move_goodness(const chess::Position& board, const chess::Mo
     if (imaginary_board.is_checkmate()) score += 5000;
     if (imaginary_board.is_stalemate()) score += stalemate;
     if (move.promotion) {
-        score += d ? PIECES_VALUES[*move.promotion]
-                   : -(PIECES_VALUES[*move.promotion] + PIECES_VALUES[chess::Pawn]);
+        score += d ? REFERENCE_VALUES[*move.promotion]
+                   : -(REFERENCE_VALUES[*move.promotion] + REFERENCE_VALUES[chess::Pawn]);
     }
     if (board.is_capture(move)) score += reference_capture(board, move, d);
-    score += d ? 1 : -PIECES_VALUES[imaginary_board.piece_at(move.to_square)->type];
+    score += d ? 1 : -REFERENCE_VALUES[imaginary_board.piece_at(move.to_square)->type];
     if (board.piece_at(move.from_square)->type == chess::King)
         score += board.is_castling(move) ? 2 : -10;
     score -= reference_hanging(imaginary_board, colour);

@@ -6,14 +6,11 @@ namespace brackwell {
 
 namespace {
 
-// How many pieces of each type a side has in the standard starting set.
-constexpr std::array<int, chess::PIECE_TYPE_COUNT> STARTING_COUNTS{8, 2, 2, 2, 1, 1};
-
 // The pieces of each type that one side has fewer of than at the start, in PieceType order.
 LostPieces lost_pieces(const std::array<int, chess::PIECE_TYPE_COUNT>& on_board) {
     LostPieces lost;
     for (int t = 0; t < chess::PIECE_TYPE_COUNT; ++t) {
-        int missing = STARTING_COUNTS[t] - on_board[t];
+        int missing = chess::STARTING_SET[t] - on_board[t];
         if (missing > 0) lost.emplace_back(chess::PieceType(t), missing);
     }
     return lost;

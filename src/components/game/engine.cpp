@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <stdexcept>
 
+#include "chess/attacks.h"
 #include "chess/notation.h"
 
 namespace brackwell {
@@ -25,14 +26,6 @@ constexpr int weight_of(PieceType t) { return PIECES_VALUES_INVERSE[t]; }
 constexpr bool is_centre(Square s) {
     int file = chess::file_of(s), rank = chess::rank_of(s);
     return (file == 3 || file == 4) && (rank == 3 || rank == 4);
-}
-
-// The position at which the game of `board` began: its history taken back move by move. For
-// every game of this program that is the standard start.
-Position game_start(const Position& board) {
-    Position start = board;
-    while (!start.move_history().empty()) start.pop();
-    return start;
 }
 
 // The number of squares in a set; the sets counted here hold a handful of squares.
@@ -130,7 +123,7 @@ PieceListing get_pieces(const Position& board, Colour colour, std::string_view m
 // The placements after each move of the game, replayed from where the game began.
 std::unordered_set<std::string> get_position_set(const Position& board) {
     std::unordered_set<std::string> placements;
-    Position replay = game_start(board);
+    Position replay = board.history_start();
     for (const Move& m : board.move_history()) {
         replay.push(m);
         placements.insert(replay.board_fen());
@@ -181,9 +174,9 @@ ReplyEnding can_opponent_end_game(const Position& imaginary_board) {
     for (const Move& reply : get_legal_moves(imaginary_board)) {
         Position after = imaginary_board;
         after.push(reply);
-        if (after.is_checkmate()) return {true, true, false};
-        if (after.is_check()) return {true, false, false};
-        if (after.is_stalemate()) return {false, false, true};
+        if (after.is_checkmate()) return {.check = true, .checkmate = true};
+        if (after.is_check()) return {.check = true};
+        if (after.is_stalemate()) return {.stalemate = true};
     }
     return {};
 }
@@ -265,23 +258,10 @@ std::vector<Placement> placements_since_last_irreversible_move(const Position& b
 // pawn and the king.
 constexpr auto STEP_TARGETS = [] {
     std::array<std::array<Bitboard, chess::SQUARE_COUNT>, chess::PIECE_TYPE_COUNT> table{};
-    constexpr int jumps[8][2] = {{1, 2},   {2, 1},   {2, -1}, {1, -2},
-                                 {-1, -2}, {-2, -1}, {-2, 1}, {-1, 2}};
-    for (int s = 0; s < chess::SQUARE_COUNT; ++s) {
-        int file = s & 7, rank = s >> 3;
-        auto add = [&](PieceType t, int df, int dr) {
-            int f = file + df, r = rank + dr;
-            if (f >= 0 && f < 8 && r >= 0 && r < 8) table[t][s] |= Bitboard{1} << (r * 8 + f);
-        };
-        for (auto& j : jumps) add(chess::Knight, j[0], j[1]);
-        for (int df = -1; df <= 1; ++df) {
-            for (int dr = -1; dr <= 1; ++dr) {
-                if (df == 0 && dr == 0) continue;
-                add(df != 0 && dr != 0 ? chess::Bishop : chess::Rook, df, dr);
-                add(chess::Queen, df, dr);
-            }
-        }
-    }
+    table[chess::Knight] = chess::KNIGHT_ATTACKS;
+    table[chess::Bishop] = chess::DIAGONAL_NEIGHBOURS;
+    table[chess::Rook] = chess::STRAIGHT_NEIGHBOURS;
+    table[chess::Queen] = chess::KING_ATTACKS;
     return table;
 }();
 
@@ -293,24 +273,12 @@ struct KingLines {
     Bitboard straight = 0;
 };
 
-// The lines from `king` on the placement `occupied`.
+// The lines from `king` on the placement `occupied`: a bishop's and a rook's reach from there.
 KingLines king_lines(Bitboard occupied, Square king) {
     KingLines lines;
-    for (int df = -1; df <= 1; ++df) {
-        for (int dr = -1; dr <= 1; ++dr) {
-            if (df == 0 && dr == 0) continue;
-            Bitboard& reach = (df != 0 && dr != 0) ? lines.diagonal : lines.straight;
-            int f = chess::file_of(king) + df, r = chess::rank_of(king) + dr;
-            for (; f >= 0 && f < 8 && r >= 0 && r < 8; f += df, r += dr) {
-                Bitboard bb = chess::square_bb(chess::make_square(f, r));
-                reach |= bb;
-                if (occupied & bb) {
-                    lines.first |= bb;
-                    break;
-                }
-            }
-        }
-    }
+    lines.diagonal = chess::bishop_attacks(king, occupied);
+    lines.straight = chess::rook_attacks(king, occupied);
+    lines.first = (lines.diagonal | lines.straight) & occupied;
     return lines;
 }
 
@@ -336,13 +304,10 @@ int free_movers(const PieceSets& sets, Colour side, Bitboard first) {
     return std::min(free, 5);
 }
 
-// Whether `reply`, a move of a piece of `type`, is castling or an en-passant capture: the
-// replies that empty two squares.
-bool empties_two_squares(const Move& reply, PieceType type, const PieceSets& sets) {
-    int files = chess::file_of(reply.to_square) - chess::file_of(reply.from_square);
-    if (type == chess::King) return files == 2 || files == -2;
-    return type == chess::Pawn && files != 0 &&
-           !(chess::square_bb(reply.to_square) & sets.occupied);
+// Whether `reply`, a legal move of `pos`, is castling or an en-passant capture: the replies
+// that empty two squares.
+bool empties_two_squares(const Position& pos, const Move& reply) {
+    return pos.is_castling(reply) || pos.is_en_passant(reply);
 }
 
 // A cheap test of the replies that never misses a check: a reply can check the king only by
@@ -350,8 +315,8 @@ bool empties_two_squares(const Move& reply, PieceType type, const PieceSets& set
 // the king along open lines, or by a promotion, castling or en-passant capture.
 class CheckSquares {
   public:
-    CheckSquares(const PieceSets& sets, Colour checker, const KingLines& lines, Square king)
-        : sets_(sets), checker_(checker), first_(lines.first) {
+    CheckSquares(const Position& pos, const PieceSets& sets, const KingLines& lines, Square king)
+        : pos_(pos), sets_(sets), checker_(pos.side_to_move()), first_(lines.first) {
         direct_[chess::Pawn] = STEP_TARGETS[chess::Bishop][king];
         direct_[chess::Knight] = STEP_TARGETS[chess::Knight][king];
         direct_[chess::Bishop] = lines.diagonal;
@@ -364,22 +329,26 @@ class CheckSquares {
         if (reply.promotion) return true;
         Bitboard from = chess::square_bb(reply.from_square), to = chess::square_bb(reply.to_square);
         if (from & first_) return true;
-        PieceType type = sets_.type_at(checker_, reply.from_square);
         // Castling's rook may check, and en passant may uncover a line.
-        if (empties_two_squares(reply, type, sets_)) return true;
+        if (empties_two_squares(pos_, reply)) return true;
+        PieceType type = sets_.type_at(checker_, reply.from_square);
         return (to & direct_[type]) != 0;  // none for the king
     }
 
   private:
+    const Position& pos_;
     const PieceSets& sets_;
     Colour checker_;
     Bitboard first_;
     std::array<Bitboard, chess::PIECE_TYPE_COUNT> direct_{};
 };
 
+// A captured piece counts this many times its value against the value of the piece taking it.
+constexpr int CAPTURED_VALUE_FACTOR = 4;
+
 // The capture term: what taking wins, judged against the safety of the capturing piece.
 int capture_term(PieceType captured, PieceType capturing, bool safe) {
-    int captured_value = 4 * value_of(captured);
+    int captured_value = CAPTURED_VALUE_FACTOR * value_of(captured);
     int capturing_value = value_of(capturing);
     if (captured_value > capturing_value || safe) return captured_value - capturing_value;
     return capturing_value - captured_value;
@@ -394,13 +363,37 @@ struct MoveFacts {
 
 // The facts of `move` in `board`.
 MoveFacts facts_of(const Position& board, const Move& move) {
-    MoveFacts facts{board.piece_at(move.from_square)->type, std::nullopt, board.is_castling(move)};
+    MoveFacts facts{.moving = board.piece_at(move.from_square)->type,
+                    .captured = std::nullopt,
+                    .castling = board.is_castling(move)};
     if (board.is_capture(move)) {
         facts.captured =
             board.is_en_passant(move) ? chess::Pawn : board.piece_at(move.to_square)->type;
     }
     return facts;
 }
+
+// A move that recreates a placement seen after an earlier move of the game.
+constexpr int REPEAT_PENALTY = 2;
+// A stalemate, the mover's own or one the opponent can reply with: this much for the side that
+// wants one (do_i_want_stalemate), as much against the side that does not.
+constexpr int STALEMATE_SCORE = 2500;
+// The opponent's first ending reply mates, or only checks.
+constexpr int REPLY_MATES_PENALTY = 5000;
+constexpr int REPLY_CHECKS_PENALTY = 5;
+// The move mates.
+constexpr int MATE_SCORE = 5000;
+// The move checks from a safe square, or from an unsafe one (then as much against it).
+constexpr int CHECK_SCORE = 10;
+// The moved piece lands safe; an unsafe one costs its value instead.
+constexpr int SAFE_LANDING_SCORE = 1;
+// A king move: castling gains, any other king move costs.
+constexpr int CASTLING_SCORE = 2;
+constexpr int KING_STEP_PENALTY = 10;
+// The opponent's hanging pieces count their value divided by this; the mover's count in full.
+constexpr int OPPONENT_HANGING_DIVISOR = 2;
+// The move starts or ends on d4, e4, d5 or e5.
+constexpr int CENTRE_SCORE = 2;
 
 // Scores the legal moves of one position for one colour.
 class MoveJudge {
@@ -416,7 +409,7 @@ class MoveJudge {
         MoveFacts facts = facts_of(work_, move);
         work_.push(move);
         PieceSets sets(work_);
-        int score = seen_.contains(sets.of) ? -2 : 0;
+        int score = seen_.contains(sets.of) ? -REPEAT_PENALTY : 0;
         MoveList replies = work_.legal_moves();
         score += reply_term(first_ending_reply(replies, sets));
         score += result_terms(move, facts, sets, replies.empty());
@@ -425,12 +418,12 @@ class MoveJudge {
     }
 
   private:
-    int stalemate_term() const { return wants_stalemate_ ? 2500 : -2500; }
+    int stalemate_term() const { return wants_stalemate_ ? STALEMATE_SCORE : -STALEMATE_SCORE; }
 
     // The penalty for the opponent's first reply that mates, checks or stalemates.
     int reply_term(const ReplyEnding& ending) const {
-        if (ending.checkmate) return -5000;
-        if (ending.check) return -5;
+        if (ending.checkmate) return -REPLY_MATES_PENALTY;
+        if (ending.check) return -REPLY_CHECKS_PENALTY;
         if (ending.stalemate) return stalemate_term();
         return 0;
     }
@@ -444,16 +437,17 @@ class MoveJudge {
         bool in_check = work_.is_check();
         bool safe = is_safe(work_, sets, move.to_square, landed, colour_);
         int score = 0;
-        if (in_check) score += safe ? 10 : -10;
-        if (no_reply) score += in_check ? 5000 : stalemate_term();
+        if (in_check) score += safe ? CHECK_SCORE : -CHECK_SCORE;
+        if (no_reply) score += in_check ? MATE_SCORE : stalemate_term();
         if (move.promotion)
             score += safe ? value_of(landed) : -(value_of(landed) + value_of(chess::Pawn));
         if (facts.captured) score += capture_term(*facts.captured, facts.moving, safe);
-        score += safe ? 1 : -value_of(landed);
-        if (facts.moving == chess::King) score += facts.castling ? 2 : -10;
+        score += safe ? SAFE_LANDING_SCORE : -value_of(landed);
+        if (facts.moving == chess::King)
+            score += facts.castling ? CASTLING_SCORE : -KING_STEP_PENALTY;
         score -= hanging_value(work_, sets, colour_);
-        score += hanging_value(work_, sets, ~colour_) / 2;
-        if (moves_into_centre(move)) score += 2;
+        score += hanging_value(work_, sets, ~colour_) / OPPONENT_HANGING_DIVISOR;
+        if (moves_into_centre(move)) score += CENTRE_SCORE;
         return score;
     }
 
@@ -465,16 +459,13 @@ class MoveJudge {
         Square king = chess::lsb(sets.of[~replier][chess::King]);
         KingLines lines = king_lines(sets.occupied, king);
         int free = free_movers(sets, ~replier, lines.first);
-        CheckSquares checks(sets, replier, lines, king);
+        CheckSquares checks(work_, sets, lines, king);
         for (const Move& reply : replies) {
             if (checks.may_check(reply) && work_.gives_check(reply)) {
-                return {true, !has_move_after(reply), false};
+                return {.check = true, .checkmate = !has_move_after(reply)};
             }
-            bool may_stalemate =
-                free < 4 ||
-                (free == 4 &&
-                 empties_two_squares(reply, sets.type_at(replier, reply.from_square), sets));
-            if (may_stalemate && !has_move_after(reply)) return {false, false, true};
+            bool may_stalemate = free < 4 || (free == 4 && empties_two_squares(work_, reply));
+            if (may_stalemate && !has_move_after(reply)) return {.stalemate = true};
         }
         return {};
     }
@@ -497,7 +488,7 @@ class MoveJudge {
 // the only time the book is used.
 bool in_book(const Position& board) {
     if (board.move_history().size() > 1) return false;
-    return game_start(board).fen() == Position().fen();
+    return board.history_start().fen() == Position().fen();
 }
 
 // A book move of the first full move, drawn uniformly among the entries that are legal; none

@@ -34,8 +34,8 @@ inline constexpr std::array<std::string_view, 7> black_openings{"e5", "c5", "e6"
 using PieceListing = std::variant<std::vector<chess::Piece>, std::vector<chess::PieceType>,
                                   std::vector<chess::Square>>;
 
-// The first reply that ends or checks: (true, true, false) mates, (true, false, false) checks,
-// (false, false, true) stalemates, all false when no reply does any of it.
+// The first reply that ends or checks: a mate sets check and checkmate, a check only check, a
+// stalemate only stalemate; all are false when no reply does any of it.
 struct ReplyEnding {
     bool check = false;
     bool checkmate = false;
