@@ -23,19 +23,21 @@ cpu_ticks() { awk '{print $14 + $15}' "/proc/$game_pid/stat"; }
 rss_mb() { awk '/^VmRSS/ {printf "%.1f", $2 / 1024}' "/proc/$game_pid/status"; }
 now_ms() { date +%s%3N; }
 
-# Start-up: from exec until the window is mapped with the menu's gold on it.
+# Start-up: from exec until the first picture is shown on the window, as a small preloaded
+# library sees it (the game itself reads no environment).
+gcc -shared -fPIC -O2 -o "$work/first_present.so" "$(dirname "$0")/first_present.c" \
+  $(pkg-config --cflags sdl2) -ldl
 cd "$work"
 start=$(now_ms)
-SDL_AUDIODRIVER=dummy "$game" >"$work/out.log" 2>&1 &
+LD_PRELOAD="$work/first_present.so" BRACKWELL_BENCH_FIRST_PRESENT="$work/first" \
+  SDL_AUDIODRIVER=dummy "$game" >"$work/out.log" 2>&1 &
 game_pid=$!
-until xwininfo -name brackwell 2>/dev/null | grep -q IsViewable; do sleep 0.002; done
-wid=$(xdotool search --name '^brackwell$' | head -n 1)
+until [ -s "$work/first" ]; do sleep 0.01; done
+wid=$(xdotool search --sync --name '^brackwell$' | head -n 1)
 geometry=$(xdotool getwindowgeometry "$wid" | awk '/Geometry/ {print $2}')
-until [ "$(import -window "$wid" -crop 1x1+2+2 -depth 8 -format '%[hex:p{0,0}]' info: 2>/dev/null)" = "DAB163" ]; do
-  sleep 0.002
-done
-shown=$(now_ms)
-echo "start-up: exec to the window mapped and the menu shown: $((shown - start)) ms (window $geometry)"
+[ "$(import -window "$wid" -crop 1x1+2+2 -depth 8 -format '%[hex:p{0,0}]' info:)" = "DAB163" ] ||
+  { echo "the menu is not shown"; exit 1; }
+echo "start-up: exec to the first menu shown: $(($(cat "$work/first") - start)) ms (window $geometry)"
 
 # Idle for `seconds`: the share of one core and the resident memory at the end.
 measure() {

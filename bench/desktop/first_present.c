@@ -1,0 +1,28 @@
+/* Preloaded into the game by idle-cost.sh: writes the wall-clock time of the first picture
+ * shown on the window (the first SDL_UpdateWindowSurface that succeeds), in milliseconds, to
+ * the file named by BRACKWELL_BENCH_FIRST_PRESENT, then steps aside. */
+#define _GNU_SOURCE
+#include <SDL.h>
+#include <dlfcn.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <time.h>
+
+int SDL_UpdateWindowSurface(SDL_Window* window) {
+    static int (*real)(SDL_Window*) = NULL;
+    static int done = 0;
+    if (!real) real = (int (*)(SDL_Window*))dlsym(RTLD_NEXT, "SDL_UpdateWindowSurface");
+    const int result = real(window);
+    if (!done && result == 0) {
+        done = 1;
+        struct timespec now;
+        clock_gettime(CLOCK_REALTIME, &now);
+        const char* path = getenv("BRACKWELL_BENCH_FIRST_PRESENT");
+        FILE* out = path ? fopen(path, "w") : NULL;
+        if (out) {
+            fprintf(out, "%lld\n", (long long)now.tv_sec * 1000 + now.tv_nsec / 1000000);
+            fclose(out);
+        }
+    }
+    return result;
+}
