@@ -6,7 +6,7 @@
 
 #include "components/game/engine.h"
 
-namespace brackwell::testing_util {
+namespace brackwell::test {
 
 // The safety test step by step: attackers in the order listed, stopping at a cheaper one.
 inline bool reference_defended(const chess::Position& board, chess::Square square,
@@ -81,4 +81,4 @@ inline int reference_move_goodness(const chess::Position& board, const chess::Mo
     return score;
 }
 
-}  // namespace brackwell::testing_util
+}  // namespace brackwell::test
