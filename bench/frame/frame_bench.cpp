@@ -61,7 +61,7 @@ class Session {
 void BM_GameFrame(benchmark::State& state) {
     Session session;
     game_as_white({});
-    BOARD = test::play(test::MIDDLEGAME, BOARD);  // each side has lost two pawns and a bishop
+    BOARD = test::play(test::MIDDLEGAME, BOARD);
     session.press({275, 475});  // the queen on d1
     run_pass();
     if (app.piece_moves.empty()) state.SkipWithError("no piece with moves selected");

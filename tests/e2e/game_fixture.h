@@ -4,10 +4,10 @@
 
 #include <sstream>
 
-#include "support/shell_fixture.h"
 #include "chess/notation.h"
 #include "components/game/ends.h"
 #include "main/menu.h"
+#include "support/shell_fixture.h"
 
 namespace brackwell::test {
 

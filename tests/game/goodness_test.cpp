@@ -5,8 +5,8 @@
 #include <string>
 
 #include "components/game/engine.h"
-#include "support/chess.h"
 #include "reference_engine.h"
+#include "support/chess.h"
 
 namespace brackwell {
 namespace {

@@ -31,8 +31,7 @@ chess::Move uci(const chess::Position& pos, std::string_view text) {
     return chess::parse_uci(pos, text);
 }
 
-std::vector<chess::Position> random_game(std::uint32_t seed, int max_plies,
-                                         chess::Position start) {
+std::vector<chess::Position> random_game(std::uint32_t seed, int max_plies, chess::Position start) {
     std::mt19937 random(seed);
     std::vector<chess::Position> positions{start};
     chess::Position pos = start;
