@@ -17,7 +17,7 @@ struct Point {
 
 // The pointer. The game reads the real one; tests put it where they like.
 class Mouse {
-public:
+  public:
     virtual ~Mouse() = default;
     // The pointer's current position in window pixels.
     virtual Point position() const = 0;
@@ -25,13 +25,13 @@ public:
 
 // The platform's pointer.
 class SdlMouse final : public Mouse {
-public:
+  public:
     Point position() const override;
 };
 
 // A pointer that stays where it is put.
 class FixedMouse final : public Mouse {
-public:
+  public:
     explicit FixedMouse(Point p = {}) : point(p) {}
     Point position() const override { return point; }
     Point point;

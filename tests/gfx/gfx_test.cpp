@@ -227,7 +227,7 @@ TEST(GfxBlend, PartsDrawOnlyTheirOwnPixels) {
     for (int j = 0; j < 4; ++j)
         for (int i = 0; i < 4; ++i)
             gfx::set_pixel(*source, i, j, {static_cast<std::uint8_t>(10 * i + j), 1, 0, 255});
-    const PartCase cases[] = {{{1, 1, 2, 2}, 2, 1}, {{0, 2, 4, 2}, 0, 3}, {{-2, -1, 4, 3}, -1, 0},
+    const PartCase cases[] = {{{1, 1, 2, 2}, 2, 1}, {{0, 2, 4, 2}, 0, 3},  {{-2, -1, 4, 3}, -1, 0},
                               {{3, 0, 5, 4}, 4, 1}, {{1, 0, 3, 4}, -2, 2}, {{4, 4, 2, 2}, 0, 0}};
     for (const auto& c : cases) {
         auto target = gfx::make_layer(6, 5);
@@ -236,13 +236,13 @@ TEST(GfxBlend, PartsDrawOnlyTheirOwnPixels) {
             for (int x = 0; x < 6; ++x) {
                 const int i = x - c.x + c.part.x, j = y - c.y + c.part.y;
                 const SDL_Point p{i, j};
-                const bool covered = SDL_PointInRect(&p, &c.part) && i >= 0 && i < 4 && j >= 0 &&
-                                     j < 4;
+                const bool covered =
+                    SDL_PointInRect(&p, &c.part) && i >= 0 && i < 4 && j >= 0 && j < 4;
                 const Rgba want = covered ? Rgba{static_cast<std::uint8_t>(10 * i + j), 1, 0, 255}
                                           : Rgba{0, 0, 0, 0};
                 ASSERT_EQ(gfx::get_pixel(*target, x, y), want)
-                    << "part at (" << c.part.x << ", " << c.part.y << ") placed at (" << c.x
-                    << ", " << c.y << "), pixel (" << x << ", " << y << ")";
+                    << "part at (" << c.part.x << ", " << c.part.y << ") placed at (" << c.x << ", "
+                    << c.y << "), pixel (" << x << ", " << y << ")";
             }
     }
 }
