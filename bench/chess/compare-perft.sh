@@ -27,16 +27,17 @@ time_perft() {
     # programs finish the count first.
     read -r nodes total < <(run_timed "$1" 'position startpos\ngo perft 6\n')
     read -r idle < <(run_timed "$1" 'quit\n')
-    echo "$nodes $(echo "$total - $idle" | bc -l)"
+    echo "$nodes $(awk -v t="$total" -v i="$idle" 'BEGIN {print t - i}')"
 }
 
 report() {
     printf '%-10s %s nodes in %.3f s: %.1f M nodes/s\n' "$1" "$2" "$3" \
-        "$(echo "$2 / $3 / 1000000" | bc -l)"
+        "$(awk -v n="$2" -v s="$3" 'BEGIN {print n / s / 1000000}')"
 }
 
 read -r our_nodes our_time < <(time_perft "$uci")
 read -r sf_nodes sf_time < <(time_perft "$stockfish")
 report brackwell "$our_nodes" "$our_time"
 report stockfish "$sf_nodes" "$sf_time"
-printf 'ratio: %.2f of stockfish\n' "$(echo "($our_nodes / $our_time) / ($sf_nodes / $sf_time)" | bc -l)"
+printf 'ratio: %.2f of stockfish\n' "$(awk -v on="$our_nodes" -v ot="$our_time" \
+    -v sn="$sf_nodes" -v st="$sf_time" 'BEGIN {print (on / ot) / (sn / st)}')"

@@ -10,10 +10,7 @@
 
 #include <filesystem>
 #include <memory>
-#include <string>
-#include <vector>
 
-#include "chess/notation.h"
 #include "components/shared.h"
 #include "main/app_state.h"
 #include "main/layout.h"
@@ -21,15 +18,11 @@
 #include "main/menu.h"
 #include "main/seams.h"
 #include "main/startup.h"
+#include "support/chess.h"
 
 namespace {
 
 using namespace brackwell;
-
-// A middlegame in which each side has lost two pawns and a bishop; White to move.
-const std::vector<std::string> MIDDLEGAME{"e4",  "e5",    "Nf3",   "Nc6",  "Bc4",  "Bc5",
-                                          "c3",  "Nf6",   "d4",    "exd4", "cxd4", "Bb4+",
-                                          "Bd2", "Bxd2+", "Nbxd2", "d5",   "exd5", "Nxd5"};
 
 // The game started with seams that neither sleep nor sound, on the menu.
 class Session {
@@ -78,7 +71,7 @@ void scale_window(Session& session, int scale) {
 void middlegame(Session& session, int scale) {
     scale_window(session, scale);
     game_as_white({});
-    for (const auto& san : MIDDLEGAME) BOARD.push(chess::parse_san(BOARD, san));
+    BOARD = test::play(test::MIDDLEGAME, BOARD);
     session.press({275 * scale, 475 * scale});  // the queen on d1
     run_pass();
 }

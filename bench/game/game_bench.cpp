@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "components/game/engine.h"
-#include "game_test_util.h"
+#include "support/chess.h"
 
 namespace {
 
@@ -49,7 +49,7 @@ const std::vector<chess::Position>& suite() {
         std::vector<chess::Position> out;
         for (std::uint32_t seed = 1; seed <= 120; ++seed) {
             // The positions after each move; the starting position itself is left out.
-            std::vector<chess::Position> game = brackwell::testing_util::random_game(seed, 400);
+            std::vector<chess::Position> game = brackwell::test::random_game(seed, 400);
             game.erase(game.begin());
             for (std::size_t i = seed % 5; i < game.size(); i += 5) out.push_back(game[i]);
         }

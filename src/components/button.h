@@ -15,7 +15,7 @@ namespace brackwell {
 extern const std::map<std::string, gfx::Rgb> colours;  // "black", "grey", "white"
 
 class Button {
-public:
+  public:
     using Action = std::function<void(const std::any&)>;
 
     Button(std::string text, SDL_Surface& window, TTF_Font& buttonfont, int x = 0, int y = 0,

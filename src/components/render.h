@@ -19,8 +19,8 @@ inline constexpr gfx::Rgba HOVER_LIGHT{255, 255, 0, 50};
 inline constexpr gfx::Rgba MOVE_MARKER{0, 255, 0, 50};
 
 SDL_Surface& render_board_bg(SDL_Surface& surface, bool flip = false);
-SDL_Surface& render_piece(SDL_Surface& surface, const chess::Position& board,
-                          chess::Square square, bool flip = false);
+SDL_Surface& render_piece(SDL_Surface& surface, const chess::Position& board, chess::Square square,
+                          bool flip = false);
 SDL_Surface& render_board(SDL_Surface& surface, const chess::Position& board, bool flip = false);
 SDL_Surface& render_light_at_square(SDL_Surface& surface, chess::Square square, bool flip = false);
 SDL_Surface& render_mouse_highlight(SDL_Surface& surface, const Mouse& mouse, bool flip = false,

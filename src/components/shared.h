@@ -9,10 +9,9 @@
 #include <string_view>
 
 #include "chess/position.h"
+#include "version.h"  // VERSION, the version the screens show
 
 namespace brackwell {
-
-inline constexpr std::string_view VERSION = "i1.2.2";
 
 // What a piece is worth, keyed by PieceType: what taking it wins, what leaving it hanging loses.
 inline constexpr std::array<int, chess::PIECE_TYPE_COUNT> PIECES_VALUES{1, 3, 3, 10, 15, 0};

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "version.h"
+
 namespace brackwell {
 
 const CommandLine GAME_COMMAND_LINE{
@@ -23,7 +25,7 @@ const CommandLine GAME_COMMAND_LINE{
     "  --version  show the version and exit\n"};
 
 // The version comes from the build, so the program and its package never disagree.
-std::string_view project_version() { return BRACKWELL_PROJECT_VERSION; }
+std::string_view project_version() { return PROJECT_VERSION; }
 
 // Every argument is checked before one is acted on, so "--help extra" is refused as a whole.
 std::optional<int> answer_arguments(const CommandLine& command, std::span<char* const> args,

@@ -18,7 +18,7 @@ struct CommandLine {
 // The game's command line.
 extern const CommandLine GAME_COMMAND_LINE;
 
-// The project's version, as CMake's project() gives it ("1.2.2").
+// The project's version, as CMake's project() gives it.
 std::string_view project_version();
 
 // Answers `args` (argv without the program's own name): nothing when there are none, so the

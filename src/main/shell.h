@@ -80,8 +80,8 @@ struct Shell {
     std::optional<Button> TAKEBACK_BUTTON, WHITE_BUTTON, BLACK_BUTTON, MENU_BUTTON;
 
     // Texts that never change, rendered once: the same pixels in every frame.
-    gfx::Surface menu_version_text;  // "version i1.2.2"
-    gfx::Surface version_label;      // "brackwell i1.2.2"
+    gfx::Surface menu_version_text;  // "version i<version>"
+    gfx::Surface version_label;      // "brackwell i<version>"
     gfx::Surface thinking_text;      // "thinking..."
     std::string result_text;         // the result box's text, and its rendering
     gfx::Surface result_surface;

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "support/chess.h"
+
 namespace {
 
 using namespace chess;
@@ -134,9 +136,7 @@ const std::string ROSTER_HEAD =
     "[Black \"?\"]\n";
 
 Position played(const std::vector<std::string>& sans, const char* fen = START) {
-    Position pos = Position::from_fen(fen);
-    for (const auto& s : sans) pos.push(parse_san(pos, s));
-    return pos;
+    return brackwell::test::play(sans, Position::from_fen(fen));
 }
 
 TEST(Pgn, ShortMate) {

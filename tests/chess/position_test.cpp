@@ -12,17 +12,14 @@
 
 #include "chess/notation.h"
 #include "chess/perft.h"
+#include "support/chess.h"
 
 namespace {
 
 using namespace chess;
 
-Move uci(const Position& pos, std::string_view text) { return parse_uci(pos, text); }
-
-// Plays SAN moves in order.
-void play(Position& pos, const std::vector<std::string>& sans) {
-    for (const auto& s : sans) pos.push(parse_san(pos, s));
-}
+using brackwell::test::play;
+using brackwell::test::uci;
 
 // Whether `a` comes strictly before `b` in the documented legal-move order.
 bool listed_before(const Move& a, const Move& b) {
@@ -147,8 +144,7 @@ TEST(PositionMoves, PinnedPiecesAndChecksLimitTheMoves) {
 }
 
 TEST(PositionHistory, PushPopAndCounters) {
-    Position pos;
-    play(pos, {"e4", "e5", "Nf3"});
+    Position pos = play({"e4", "e5", "Nf3"});
     EXPECT_EQ(pos.fullmove_number(), 2);
     EXPECT_EQ(pos.halfmove_clock(), 1);
     EXPECT_EQ(pos.side_to_move(), Black);
@@ -251,9 +247,9 @@ TEST(EndTestsByPlay, TheHundredFiftiethPlyEndsTheGame) {
 TEST(EndTestsByPlay, FifthRepetitionEndsTheGameNotTheFourth) {
     Position pos;
     const std::vector<std::string> cycle = {"Nf3", "Nf6", "Ng1", "Ng8"};
-    for (int i = 0; i < 3; ++i) play(pos, cycle);
+    for (int i = 0; i < 3; ++i) pos = play(cycle, pos);
     EXPECT_FALSE(pos.is_fivefold_repetition());  // the start, four times
-    play(pos, cycle);
+    pos = play(cycle, pos);
     EXPECT_TRUE(pos.is_fivefold_repetition());
     EXPECT_TRUE(pos.is_game_over());
     pos.pop();
@@ -267,11 +263,10 @@ TEST(EndTestsByPlay, EnPassantRightCountsOnlyWhenTheCaptureIsLegal) {
     for (const auto& [fen, first_counts] :
          {std::pair{"4k3/8/8/8/3p4/8/4P3/4K3 w - - 0 1", false},    // dxe3 is legal
           std::pair{"4k3/8/8/8/8/3p4/4P3/4K3 w - - 0 1", true}}) {  // no pawn can take
-        Position pos = Position::from_fen(fen);
-        play(pos, {"e4"});
-        for (int i = 0; i < 4; ++i) play(pos, shuffle);
+        Position pos = play({"e4"}, Position::from_fen(fen));
+        for (int i = 0; i < 4; ++i) pos = play(shuffle, pos);
         EXPECT_EQ(pos.is_fivefold_repetition(), first_counts) << fen;
-        play(pos, shuffle);
+        pos = play(shuffle, pos);
         EXPECT_TRUE(pos.is_fivefold_repetition()) << fen;
     }
     const Position legal = Position::from_fen("4k3/8/8/8/3pP3/8/8/4K3 b - e3 0 1");

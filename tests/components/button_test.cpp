@@ -10,7 +10,7 @@
 #include <tuple>
 #include <vector>
 
-#include "support.h"
+#include "fixture.h"
 
 namespace brackwell {
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <system_error>
 
-#include "support.h"
+#include "fixture.h"
 
 namespace brackwell {
 namespace {

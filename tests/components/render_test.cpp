@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "components/media.h"
-#include "support.h"
+#include "fixture.h"
 
 namespace brackwell {
 namespace {
@@ -24,10 +24,7 @@ class BoardLayer : public testing::Test {
     gfx::Surface layer = gfx::make_layer(BOARD_SIZE, BOARD_SIZE);
 };
 
-// The colour a square of the checkerboard must have: light when file + rank is odd.
-Rgba square_colour(chess::Square s) {
-    return (chess::file_of(s) + chess::rank_of(s)) % 2 == 1 ? LIGHT_SQUARE : DARK_SQUARE;
-}
+using test::square_colour;
 
 // The checkerboard replaces whatever the layer held, is opaque, and is the same in either
 // orientation: light top-left block, a1 dark and h1 light.

@@ -5,7 +5,7 @@
 
 #include "components/media.h"
 #include "components/render.h"
-#include "support.h"
+#include "fixture.h"
 
 namespace brackwell {
 namespace {

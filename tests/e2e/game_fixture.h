@@ -2,30 +2,14 @@
 // presses on squares, the opponent is waited for frame by frame, and "back to menu" archives.
 #pragma once
 
-#include <fstream>
-#include <iterator>
 #include <sstream>
 
-#include "../main/shell_fixture.h"
 #include "chess/notation.h"
 #include "components/game/ends.h"
 #include "main/menu.h"
+#include "support/shell_fixture.h"
 
-namespace brackwell::testing {
-
-constexpr gfx::Rgba BACKGROUND_PIXEL{218, 177, 99, 255};
-constexpr gfx::Rgba BLACK_PIXEL{0, 0, 0, 255};
-
-// The colour of a square of the checkerboard (a1 is dark).
-inline gfx::Rgba square_colour(chess::Square s) {
-    return (chess::file_of(s) + chess::rank_of(s)) % 2 == 0 ? DARK_SQUARE : LIGHT_SQUARE;
-}
-
-// The whole text of a file.
-inline std::string read_text(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
+namespace brackwell::test {
 
 // A game read back from its PGN text: the moves replayed from the start, and the result token.
 struct ReplayedGame {
@@ -121,4 +105,4 @@ class GameTest : public ShellTest {
     }
 };
 
-}  // namespace brackwell::testing
+}  // namespace brackwell::test

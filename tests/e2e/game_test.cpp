@@ -1,12 +1,13 @@
 // Whole games through the real frame loop, as a person at the window plays them: presses on
 // the menu, on squares and on the game buttons; the opponent answering in its own frame.
 #include <algorithm>
+#include <fstream>
 
 #include "components/game/engine.h"
 #include "game_fixture.h"
 #include "main/turn_flow.h"
 
-namespace brackwell::testing {
+namespace brackwell::test {
 namespace {
 
 using chess::Square;
@@ -109,7 +110,7 @@ TEST_F(GameTest, FoolsMateByPressesAloneIsShownRefusesPressesAndIsArchivedOnce) 
     back_to_menu();
     ASSERT_EQ(archived().size(), 1u);
     const ReplayedGame replayed =
-        replay_pgn(read_text(std::filesystem::path("games") / archived().front()));
+        replay_pgn(read_file(std::filesystem::path("games") / archived().front()));
     EXPECT_EQ(replayed.position.fen(), final_fen);
     EXPECT_EQ(replayed.position.move_history(), history);
     EXPECT_EQ(replayed.result, "0-1");
@@ -340,4 +341,4 @@ TEST_F(GameTest, ASelectionMadeDuringThePauseIsGoneAfterTheOpponentsMove) {
 }
 
 }  // namespace
-}  // namespace brackwell::testing
+}  // namespace brackwell::test

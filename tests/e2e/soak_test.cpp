@@ -6,7 +6,7 @@
 #include "game_fixture.h"
 #include "main/archive.h"
 
-namespace brackwell::testing {
+namespace brackwell::test {
 namespace {
 
 constexpr int GAMES = 200;
@@ -15,19 +15,6 @@ constexpr int GAMES = 200;
 constexpr int WAIT_ODDS = 120;
 // No game lasts this long: the seventy-five-move rule ends a game long before.
 constexpr int MAX_PLIES = 3000;
-
-// A stream buffer swapped into `stream` while this lives, collecting what is written.
-class Captured {
-  public:
-    explicit Captured(std::ostream& stream) : stream_(stream), old_(stream.rdbuf(text_.rdbuf())) {}
-    ~Captured() { stream_.rdbuf(old_); }
-    std::string str() const { return text_.str(); }
-
-  private:
-    std::ostream& stream_;
-    std::ostringstream text_;
-    std::streambuf* old_;
-};
 
 // The moves that presses can make: a press on a promotion square makes a queen.
 std::vector<chess::Move> pressable_moves(const chess::Position& pos) {
@@ -108,7 +95,7 @@ class SoakTest : public GameTest {
             std::filesystem::path(ARCHIVE_DIRECTORY) / (archive_stamp(save_time(game)) + ".pgn");
         ASSERT_TRUE(std::filesystem::exists(file)) << file;
         ASSERT_EQ(entries(ARCHIVE_DIRECTORY).size(), std::size_t(game + 1));
-        const ReplayedGame replayed = replay_pgn(read_text(file));
+        const ReplayedGame replayed = replay_pgn(read_file(file));
         EXPECT_EQ(replayed.position.move_history(), final_position.move_history()) << file;
         EXPECT_EQ(replayed.position.fen(), final_position.fen()) << file;
         EXPECT_EQ(replayed.result, chess::result_token(final_position)) << file;
@@ -123,7 +110,7 @@ TEST_F(SoakTest, ManyWholeGamesEndAndReplayFromTheirFiles) {
     Tally tally;
     const auto first_frame = app.frame;
     {
-        Captured out(std::cout), err(std::cerr);
+        CapturedOutput out(std::cout), err(std::cerr);
         for (int game = 0; game < GAMES && !HasFailure(); ++game) {
             start_game(uniform_int(player, 0, 1) ? chess::White : chess::Black);
             sounds.played.clear();
@@ -141,4 +128,4 @@ TEST_F(SoakTest, ManyWholeGamesEndAndReplayFromTheirFiles) {
 }
 
 }  // namespace
-}  // namespace brackwell::testing
+}  // namespace brackwell::test

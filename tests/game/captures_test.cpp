@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "game_test_util.h"
+#include "support/chess.h"
 
 namespace brackwell {
 namespace {
@@ -15,8 +15,8 @@ using chess::Knight;
 using chess::Pawn;
 using chess::Queen;
 using chess::Rook;
-using testing_util::fen;
-using testing_util::play;
+using test::fen;
+using test::play;
 
 struct TallyCase {
     std::string name;

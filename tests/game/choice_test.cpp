@@ -7,15 +7,15 @@
 #include <string>
 
 #include "components/game/engine.h"
-#include "game_test_util.h"
+#include "support/chess.h"
 
 namespace brackwell {
 namespace {
 
-using testing_util::fen;
-using testing_util::play;
-using testing_util::random_game;
-using testing_util::uci;
+using test::fen;
+using test::play;
+using test::random_game;
+using test::uci;
 
 // The book moves of `list` as legal moves of `board`.
 template <class List>

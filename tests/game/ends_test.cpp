@@ -5,13 +5,13 @@
 
 #include <string>
 
-#include "game_test_util.h"
+#include "support/chess.h"
 
 namespace brackwell {
 namespace {
 
-using testing_util::fen;
-using testing_util::play;
+using test::fen;
+using test::play;
 
 // K+K shuffles that return to the first placement four times: five occurrences in all.
 chess::Position king_shuffle_fivefold() {

@@ -5,17 +5,17 @@
 #include <string>
 
 #include "components/game/engine.h"
-#include "game_test_util.h"
 #include "reference_engine.h"
+#include "support/chess.h"
 
 namespace brackwell {
 namespace {
 
-using testing_util::fen;
-using testing_util::play;
-using testing_util::random_game;
-using testing_util::reference_move_goodness;
-using testing_util::uci;
+using test::fen;
+using test::play;
+using test::random_game;
+using test::reference_move_goodness;
+using test::uci;
 
 struct ScoreCase {
     std::string name;

@@ -7,15 +7,15 @@
 #include <string>
 
 #include "components/game/engine.h"
-#include "game_test_util.h"
+#include "support/chess.h"
 
 namespace brackwell {
 namespace {
 
 using chess::Square;
-using testing_util::fen;
-using testing_util::play;
-using testing_util::uci;
+using test::fen;
+using test::play;
+using test::uci;
 
 TEST(GetLegalMoves, ListsTwentyAtTheStartAndNoneWhenMatedOrStalemated) {
     EXPECT_EQ(get_legal_moves(chess::Position()).size(), 20u);

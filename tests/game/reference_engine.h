@@ -7,7 +7,7 @@
 
 #include "components/game/engine.h"
 
-namespace brackwell::testing_util {
+namespace brackwell::test {
 
 // What each piece is worth, and the weight it adds when it attacks or guards a square; by
 // piece type: pawn, knight, bishop, rook, queen, king.
@@ -87,4 +87,4 @@ inline int reference_move_goodness(const chess::Position& board, const chess::Mo
     return score;
 }
 
-}  // namespace brackwell::testing_util
+}  // namespace brackwell::test

@@ -7,8 +7,11 @@
 #include <string>
 
 #include "gfx/gfx.h"
+#include "support/pixels.h"
 
 namespace {
+
+using brackwell::test::BACKGROUND_PIXEL;
 
 using gfx::Rgba;
 
@@ -156,16 +159,16 @@ TEST_F(GfxMedia, WindowSurfaceIsAnOpaqueTarget) {
     SDL_Surface* screen = SDL_GetWindowSurface(window);
     ASSERT_NE(screen, nullptr) << SDL_GetError();
 
-    gfx::fill(*screen, {218, 177, 99, 255});
+    gfx::fill(*screen, BACKGROUND_PIXEL);
     auto tile = gfx::make_layer(50, 50);
     gfx::fill(*tile, {255, 255, 0, 50});
     gfx::blend(*tile, *screen, 780, -10);  // overhangs the right and top edges
     gfx::fill_rounded_rect(*screen, {200, 350, 400, 50}, 10, {100, 100, 100, 255});
 
     EXPECT_EQ(gfx::get_pixel(*screen, 790, 0), (Rgba{225, 192, 80, 255}));
-    EXPECT_EQ(gfx::get_pixel(*screen, 779, 0), (Rgba{218, 177, 99, 255}));
+    EXPECT_EQ(gfx::get_pixel(*screen, 779, 0), BACKGROUND_PIXEL);
     EXPECT_EQ(gfx::get_pixel(*screen, 400, 375), (Rgba{100, 100, 100, 255}));
-    EXPECT_EQ(gfx::get_pixel(*screen, 200, 350), (Rgba{218, 177, 99, 255}));
+    EXPECT_EQ(gfx::get_pixel(*screen, 200, 350), BACKGROUND_PIXEL);
     EXPECT_EQ(SDL_UpdateWindowSurface(window), 0) << SDL_GetError();
     SDL_DestroyWindow(window);
 }

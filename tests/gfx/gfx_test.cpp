@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "gfx/tracked_layer.h"
+#include "support/pixels.h"
 
 namespace {
 
@@ -22,11 +23,8 @@ gfx::Surface make_surface(int w, int h, std::uint32_t format, Rgba colour) {
     return s;
 }
 
-gfx::Surface layer_of(int w, int h, Rgba colour) {
-    auto layer = gfx::make_layer(w, h);
-    gfx::fill(*layer, colour);
-    return layer;
-}
+using brackwell::test::BACKGROUND_PIXEL;
+using brackwell::test::layer_of;
 
 // Source-over in real numbers: alpha, red, green, blue, before any rounding.
 std::array<double, 4> exact_over(Rgba s, Rgba d) {
@@ -434,10 +432,10 @@ TEST(GfxShape, RoundedRectStaysInsideTheClipRectangle) {
 }
 
 TEST(GfxShape, RoundedRectOnTheWindowFormat) {
-    auto window = make_surface(40, 30, SDL_PIXELFORMAT_RGB888, {218, 177, 99, 255});
+    auto window = make_surface(40, 30, SDL_PIXELFORMAT_RGB888, BACKGROUND_PIXEL);
     gfx::fill_rounded_rect(*window, {5, 5, 30, 20}, 10, {255, 255, 255, 255});
     EXPECT_EQ(gfx::get_pixel(*window, 20, 15), (Rgba{255, 255, 255, 255}));
-    EXPECT_EQ(gfx::get_pixel(*window, 5, 5), (Rgba{218, 177, 99, 255}));
+    EXPECT_EQ(gfx::get_pixel(*window, 5, 5), BACKGROUND_PIXEL);
 }
 
 TEST(GfxPixel, SetAndGetRoundTripAndIgnoreOutside) {

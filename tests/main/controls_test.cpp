@@ -5,19 +5,14 @@
 
 #include "main/archive.h"
 #include "main/menu.h"
-#include "shell_fixture.h"
+#include "support/shell_fixture.h"
 
-namespace brackwell::testing {
+namespace brackwell::test {
 namespace {
 
 namespace fs = std::filesystem;
 
 const std::vector<std::string> FOOLS_MATE{"f3", "e5", "g4", "Qh4#"};
-
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
 
 struct TakebackCase {
     const char* name;
@@ -384,4 +379,4 @@ TEST_F(ArchiveTest, AnUnwritableDirectoryMakesTheSaveFailAndLeavesNothing) {
 }
 
 }  // namespace
-}  // namespace brackwell::testing
+}  // namespace brackwell::test

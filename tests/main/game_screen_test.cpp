@@ -4,21 +4,15 @@
 #include "components/game/ends.h"
 #include "components/media.h"
 #include "main/menu.h"
-#include "shell_fixture.h"
+#include "support/chess.h"
+#include "support/shell_fixture.h"
 
-namespace brackwell::testing {
+namespace brackwell::test {
 namespace {
 
 using chess::Square;
 
-constexpr gfx::Rgba BACKGROUND_PIXEL{218, 177, 99, 255};
-constexpr gfx::Rgba BLACK_PIXEL{0, 0, 0, 255};
 constexpr gfx::Rgba GREY_PIXEL{100, 100, 100, 255};
-
-// A middlegame in which each side has lost two pawns and a bishop; White to move.
-const std::vector<std::string> MIDDLEGAME{"e4",  "e5",    "Nf3",   "Nc6",  "Bc4",  "Bc5",
-                                          "c3",  "Nf6",   "d4",    "exd4", "cxd4", "Bb4+",
-                                          "Bd2", "Bxd2+", "Nbxd2", "d5",   "exd5", "Nxd5"};
 
 // The first fully opaque pixel of an image, looking from its middle row down; (-1, -1) if none.
 Point opaque_pixel(const SDL_Surface& image, int max_x = 1 << 20) {
@@ -175,7 +169,7 @@ gfx::Surface reference_screen() {
     gfx::Surface screenui = gfx::make_layer(800, 600);
     gfx::blend(*upper, *screenui, 100, 30);
     gfx::blend(*lower, *screenui, 100, 520);
-    gfx::Surface label = gfx::render_text(*s.font, "brackwell i1.2.2", {0, 0, 0});
+    gfx::Surface label = gfx::render_text(*s.font, "brackwell " + std::string(VERSION), {0, 0, 0});
     gfx::blend(*label, *screenui, 800 - label->w, 0);
     if (const auto square = get_mouse_square(*seams.MOUSE, {100, 100}, flip)) {
         render_text(*screenui, *s.font, chess::square_name(*square), {0, 0});
@@ -268,4 +262,4 @@ TEST_F(ResultBoxTest, ShowsFromTheFrameAfterTheEndingMoveWithoutTheThinkingBox) 
 }
 
 }  // namespace
-}  // namespace brackwell::testing
+}  // namespace brackwell::test

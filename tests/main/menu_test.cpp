@@ -1,9 +1,9 @@
 // The frame loop's input handling and the menu screen, driven through the real loop.
 #include "main/menu.h"
 
-#include "shell_fixture.h"
+#include "support/shell_fixture.h"
 
-namespace brackwell::testing {
+namespace brackwell::test {
 namespace {
 
 using MenuTest = ShellTest;
@@ -151,10 +151,10 @@ TEST_F(MenuTest, MenuPassesArePacedButNotCounted) {
 TEST_F(MenuTest, TheMenuShowsItsButtonsAndLightsTheOneUnderThePointer) {
     mouse.point = BLACK_BUTTON_AT;
     run_pass();
-    EXPECT_EQ(pixel(5, 5), (gfx::Rgba{218, 177, 99, 255}));
+    EXPECT_EQ(pixel(5, 5), BACKGROUND_PIXEL);
     EXPECT_EQ(pixel(210, 355), (gfx::Rgba{100, 100, 100, 255})) << "white button, default";
     EXPECT_EQ(pixel(210, 455), (gfx::Rgba{255, 255, 255, 255})) << "black button, hovered";
-    EXPECT_EQ(pixel(199, 375), (gfx::Rgba{218, 177, 99, 255})) << "left of the buttons";
+    EXPECT_EQ(pixel(199, 375), BACKGROUND_PIXEL) << "left of the buttons";
     // The king is centred at (400, 100): the middle of its 64 x 64 image.
     const gfx::Rgba king = gfx::get_pixel(*shell().icon_64, 32, 40);
     if (king.a == 255) {
@@ -176,4 +176,4 @@ TEST_F(MenuTest, FrameCountsOnAcrossGames) {
 }
 
 }  // namespace
-}  // namespace brackwell::testing
+}  // namespace brackwell::test

@@ -1,8 +1,8 @@
 // Presses as real input sends them: a tap's press and release arrive together, and a press
 // that begins elsewhere may be dragged over a button.
-#include "shell_fixture.h"
+#include "support/shell_fixture.h"
 
-namespace brackwell::testing {
+namespace brackwell::test {
 namespace {
 
 struct TapCase {
@@ -113,4 +113,4 @@ TEST_F(ShellTest, AButtonHeldDownFiresOnce) {
 }
 
 }  // namespace
-}  // namespace brackwell::testing
+}  // namespace brackwell::test

@@ -7,9 +7,9 @@
 #include <utility>
 
 #include "main/menu.h"
-#include "shell_fixture.h"
+#include "support/shell_fixture.h"
 
-namespace brackwell::testing {
+namespace brackwell::test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -138,8 +138,7 @@ TEST_P(QuitFinishedGameTest, ArchivesTheGameOnce) {
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, "");
     ASSERT_EQ(entries("games"), std::vector<std::string>{"2024-05-17_21-05-03.pgn"});
-    std::ifstream in("games/2024-05-17_21-05-03.pgn");
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), run.pgn + "\n");
+    EXPECT_EQ(read_file("games/2024-05-17_21-05-03.pgn"), run.pgn + "\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryEnding, QuitFinishedGameTest,
@@ -170,9 +169,8 @@ TEST_F(QuitTest, AFailedSaveWritesTheReasonAndTheGameToStandardErrorAndFails) {
               "games/2024-05-17_21-05-03.pgn: Not a directory\n" +
                   run.pgn + "\n");
     EXPECT_NE(run.pgn.find("0-1"), std::string::npos) << run.pgn;
-    std::ifstream in("games");
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "a plain file\n");
+    EXPECT_EQ(read_file("games"), "a plain file\n");
 }
 
 }  // namespace
-}  // namespace brackwell::testing
+}  // namespace brackwell::test

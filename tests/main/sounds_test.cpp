@@ -1,9 +1,9 @@
 // Which sound each move starts.
 #include "main/sounds.h"
 
-#include "shell_fixture.h"
+#include "support/shell_fixture.h"
 
-namespace brackwell::testing {
+namespace brackwell::test {
 namespace {
 
 struct SoundCase {
@@ -85,4 +85,4 @@ TEST(MoveSoundNames, AreTheGamesNames) {
 }
 
 }  // namespace
-}  // namespace brackwell::testing
+}  // namespace brackwell::test

@@ -4,9 +4,9 @@
 #include <fstream>
 
 #include "components/media.h"
-#include "shell_fixture.h"
+#include "support/shell_fixture.h"
 
-namespace brackwell::testing {
+namespace brackwell::test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -118,9 +118,8 @@ RunResult run_with(const fs::path& dir, const BrokenAsset& broken) {
     const int raw = std::system(command.c_str());
     RunResult result;
     result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    std::ifstream out(dir / "out.txt"), err(dir / "err.txt");
-    result.out.assign(std::istreambuf_iterator<char>(out), {});
-    result.err.assign(std::istreambuf_iterator<char>(err), {});
+    result.out = read_file(dir / "out.txt");
+    result.err = read_file(dir / "err.txt");
     return result;
 }
 
@@ -148,4 +147,4 @@ INSTANTIATE_TEST_SUITE_P(EveryKind, BrokenAssetTest,
                                            BrokenAsset{"assets/sound/move-self.mp3", true}));
 
 }  // namespace
-}  // namespace brackwell::testing
+}  // namespace brackwell::test

@@ -3,9 +3,9 @@
 #include "main/turn_flow.h"
 
 #include "main/menu.h"
-#include "shell_fixture.h"
+#include "support/shell_fixture.h"
 
-namespace brackwell::testing {
+namespace brackwell::test {
 namespace {
 
 using chess::Square;
@@ -189,4 +189,4 @@ TEST_F(TurnFlowTest, TheCapturePromotesToTheFirstPieceListed) {
 }
 
 }  // namespace
-}  // namespace brackwell::testing
+}  // namespace brackwell::test

@@ -3,9 +3,9 @@
 #include "main/view.h"
 
 #include "main/picture.h"
-#include "shell_fixture.h"
+#include "support/shell_fixture.h"
 
-namespace brackwell::testing {
+namespace brackwell::test {
 namespace {
 
 struct RectCase {
@@ -102,10 +102,9 @@ TEST_F(ScaledWindowTest, ADoubledWindowShowsEachPixelAsATwoByTwoBlockAndTakesSca
 
 TEST_F(ScaledWindowTest, AWideWindowHasBackgroundMarginsThatTakeNoPress) {
     resize(1000, 600);
-    const gfx::Rgba background{218, 177, 99, 255};
-    EXPECT_EQ(shown(0, 0), background);
-    EXPECT_EQ(shown(99, 599), background);
-    EXPECT_EQ(shown(900, 300), background);
+    EXPECT_EQ(shown(0, 0), BACKGROUND_PIXEL);
+    EXPECT_EQ(shown(99, 599), BACKGROUND_PIXEL);
+    EXPECT_EQ(shown(900, 300), BACKGROUND_PIXEL);
     EXPECT_EQ(shown(100 + 400, 375), pixel(400, 375)) << "the white button, shifted right";
 
     mouse.point = {150, 375};  // beside "play game as white": picture x 50
@@ -212,4 +211,4 @@ TEST_F(RedrawTest, AGameButtonLightsUpUnderAPointerAtRest) {
 }
 
 }  // namespace
-}  // namespace brackwell::testing
+}  // namespace brackwell::test

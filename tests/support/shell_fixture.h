@@ -26,22 +26,10 @@
 #include "main/seams.h"
 #include "main/shell.h"
 #include "main/startup.h"
+#include "support/output.h"
+#include "support/pixels.h"
 
-namespace brackwell::testing {
-
-// Everything written to `stream` (std::cout unless named) while it lives.
-class CapturedOutput {
-  public:
-    explicit CapturedOutput(std::ostream& stream = std::cout)
-        : stream_(stream), old_(stream.rdbuf(text_.rdbuf())) {}
-    ~CapturedOutput() { stream_.rdbuf(old_); }
-    std::string str() const { return text_.str(); }
-
-  private:
-    std::ostringstream text_;
-    std::ostream& stream_;
-    std::streambuf* old_;
-};
+namespace brackwell::test {
 
 // A fresh, empty directory, removed with its contents when this goes away.
 class TemporaryDirectory {
@@ -117,7 +105,7 @@ inline ::testing::AssertionResult colour_near(const char* a_text, const char* b_
            << int(a.a) << "), " << b_text << " is (" << int(b.r) << ", " << int(b.g) << ", "
            << int(b.b) << ", " << int(b.a) << ")";
 }
-#define EXPECT_COLOUR_NEAR(a, b) EXPECT_PRED_FORMAT2(::brackwell::testing::colour_near, a, b)
+#define EXPECT_COLOUR_NEAR(a, b) EXPECT_PRED_FORMAT2(::brackwell::test::colour_near, a, b)
 
 // Plays SAN moves on BOARD.
 inline void play_san(const std::vector<std::string>& moves) {
@@ -218,12 +206,4 @@ inline constexpr Point TAKEBACK_AT = centre_of(TAKEBACK_BUTTON_RECT);
 inline constexpr Point MENU_AT = centre_of(MENU_BUTTON_RECT);
 inline constexpr Point OFF_BOARD{700, 300};
 
-}  // namespace brackwell::testing
-
-// Colours print as (r, g, b, a) in failure messages.
-namespace gfx {
-inline std::ostream& operator<<(std::ostream& out, const Rgba& c) {
-    return out << '(' << int(c.r) << ", " << int(c.g) << ", " << int(c.b) << ", " << int(c.a)
-               << ')';
-}
-}  // namespace gfx
+}  // namespace brackwell::test

@@ -1,12 +1,11 @@
-// What the presentation tests share: the font, throwaway piece images of known colours, and
-// pixel helpers for layers.
+// What the presentation tests share: the font and throwaway piece images of known colours.
 #pragma once
 
-#include <ostream>
 #include <string>
 
 #include "chess/types.h"
 #include "gfx/gfx.h"
+#include "support/pixels.h"
 
 namespace brackwell::test {
 
@@ -23,17 +22,4 @@ gfx::Rgba test_piece_colour(chess::PieceType type, chess::Colour colour);
 // Fills PIECE_IMAGES with the test images.
 void use_test_piece_images();
 
-// A layer of the given size in one colour.
-gfx::Surface layer_of(int width, int height, gfx::Rgba colour);
-// Whether two surfaces have the same size and the same pixels.
-bool same_pixels(const SDL_Surface& a, const SDL_Surface& b);
-// A copy of a surface (the same format and pixels).
-gfx::Surface copy_of(const SDL_Surface& s);
-
 }  // namespace brackwell::test
-
-namespace gfx {
-// Colours in test failures as numbers.
-void PrintTo(const Rgba& c, std::ostream* out);
-void PrintTo(const Rgb& c, std::ostream* out);
-}  // namespace gfx

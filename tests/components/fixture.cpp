@@ -1,6 +1,4 @@
-#include "support.h"
-
-#include <ostream>
+#include "fixture.h"
 
 #include "components/media.h"
 
@@ -40,40 +38,4 @@ void use_test_piece_images() {
     }
 }
 
-gfx::Surface layer_of(int width, int height, gfx::Rgba colour) {
-    gfx::Surface layer = gfx::make_layer(width, height);
-    gfx::fill(*layer, colour);
-    return layer;
-}
-
-bool same_pixels(const SDL_Surface& a, const SDL_Surface& b) {
-    if (a.w != b.w || a.h != b.h) {
-        return false;
-    }
-    for (int y = 0; y < a.h; ++y) {
-        for (int x = 0; x < a.w; ++x) {
-            if (gfx::get_pixel(a, x, y) != gfx::get_pixel(b, x, y)) {
-                return false;
-            }
-        }
-    }
-    return true;
-}
-
-gfx::Surface copy_of(const SDL_Surface& s) {
-    return gfx::Surface(SDL_DuplicateSurface(const_cast<SDL_Surface*>(&s)));
-}
-
 }  // namespace brackwell::test
-
-namespace gfx {
-
-void PrintTo(const Rgba& c, std::ostream* out) {
-    *out << "(" << int(c.r) << ", " << int(c.g) << ", " << int(c.b) << ", " << int(c.a) << ")";
-}
-
-void PrintTo(const Rgb& c, std::ostream* out) {
-    *out << "(" << int(c.r) << ", " << int(c.g) << ", " << int(c.b) << ")";
-}
-
-}  // namespace gfx
