@@ -12,6 +12,8 @@
 
 namespace {
 
+using brackwell::test::PrintTo;
+
 using namespace chess;
 
 struct SanCase {

@@ -8,7 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "support/chess.h"
+
 namespace {
+
+using brackwell::test::PrintTo;
 
 struct PerftCase {
     std::string name;

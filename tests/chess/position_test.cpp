@@ -16,6 +16,8 @@
 
 namespace {
 
+using brackwell::test::PrintTo;
+
 using namespace chess;
 
 using brackwell::test::play;

@@ -133,12 +133,9 @@ TEST_F(PieceFiles, MissingImageNamesItsFullPath) {
     }
 }
 
-// The game's own images load from the source tree.
+// The game's own images, committed, load from the source tree.
 TEST(PieceImages, ProjectImagesLoad) {
     const fs::path source = BRACKWELL_SOURCE_DIR;
-    if (!fs::exists(source / piece_image_path(chess::King, chess::White))) {
-        GTEST_SKIP() << "the piece images have not been generated yet";
-    }
     const InDirectory here(source);
     load_piece_images();
     for (const auto& row : PIECE_IMAGES) {

@@ -15,8 +15,6 @@ namespace {
 using gfx::get_pixel;
 using gfx::Rgba;
 
-constexpr Rgba TRANSPARENT{0, 0, 0, 0};
-
 // A fresh 400 x 400 board layer with the throwaway piece images in place.
 class BoardLayer : public testing::Test {
   protected:
@@ -64,7 +62,7 @@ TEST(Checkerboard, FollowsTheLayerSize) {
     EXPECT_EQ(get_pixel(*wide, 74, 0), LIGHT_SQUARE);
     EXPECT_EQ(get_pixel(*wide, 75, 0), DARK_SQUARE);
     EXPECT_EQ(get_pixel(*wide, 599, 599), LIGHT_SQUARE);
-    EXPECT_EQ(get_pixel(*wide, 600, 0), TRANSPARENT);
+    EXPECT_EQ(get_pixel(*wide, 600, 0), test::TRANSPARENT_PIXEL);
     gfx::Surface again = gfx::make_layer(BOARD_SIZE, BOARD_SIZE);
     render_board_bg(*again);
     EXPECT_TRUE(test::same_pixels(*board, *again));
@@ -85,12 +83,12 @@ TEST_F(BoardLayer, PieceSitsOnePixelInsideItsSquare) {
         render_piece(*layer, start, chess::E1, c.flip);
         EXPECT_EQ(get_pixel(*layer, c.left, c.top), king);
         EXPECT_EQ(get_pixel(*layer, c.left + 47, c.top + 47), king);
-        EXPECT_EQ(get_pixel(*layer, c.left - 1, c.top - 1), TRANSPARENT);
-        EXPECT_EQ(get_pixel(*layer, c.left + 48, c.top + 48), TRANSPARENT);
-        EXPECT_EQ(get_pixel(*layer, c.left - 1, c.top + 20), TRANSPARENT);
-        EXPECT_EQ(get_pixel(*layer, c.left + 20, c.top - 1), TRANSPARENT);
+        EXPECT_EQ(get_pixel(*layer, c.left - 1, c.top - 1), test::TRANSPARENT_PIXEL);
+        EXPECT_EQ(get_pixel(*layer, c.left + 48, c.top + 48), test::TRANSPARENT_PIXEL);
+        EXPECT_EQ(get_pixel(*layer, c.left - 1, c.top + 20), test::TRANSPARENT_PIXEL);
+        EXPECT_EQ(get_pixel(*layer, c.left + 20, c.top - 1), test::TRANSPARENT_PIXEL);
         // The image's transparent pixels leave the layer as it was.
-        EXPECT_EQ(get_pixel(*layer, c.left, c.top + 30), TRANSPARENT);
+        EXPECT_EQ(get_pixel(*layer, c.left, c.top + 30), test::TRANSPARENT_PIXEL);
     }
 }
 
@@ -113,11 +111,13 @@ TEST_F(BoardLayer, BoardDrawsEveryPieceInItsSquare) {
             const auto square = static_cast<chess::Square>(s);
             const auto piece = board.piece_at(square);
             const SDL_Rect r = square_rect(square, flip);
-            const Rgba want =
-                piece ? test::test_piece_colour(piece->type, piece->colour) : TRANSPARENT;
+            const Rgba want = piece ? test::test_piece_colour(piece->type, piece->colour)
+                                    : test::TRANSPARENT_PIXEL;
             ASSERT_EQ(get_pixel(*layer, r.x + 25, r.y + 10), want) << s << " flip " << flip;
-            ASSERT_EQ(get_pixel(*layer, r.x, r.y), TRANSPARENT) << s << " flip " << flip;
-            ASSERT_EQ(get_pixel(*layer, r.x + 49, r.y + 49), TRANSPARENT) << s << " flip " << flip;
+            ASSERT_EQ(get_pixel(*layer, r.x, r.y), test::TRANSPARENT_PIXEL)
+                << s << " flip " << flip;
+            ASSERT_EQ(get_pixel(*layer, r.x + 49, r.y + 49), test::TRANSPARENT_PIXEL)
+                << s << " flip " << flip;
         }
     }
 }
@@ -132,8 +132,8 @@ TEST_F(BoardLayer, LightCoversOneSquare) {
         const int top = flip ? 0 : 350;
         EXPECT_EQ(get_pixel(*layer, left, top), HOVER_LIGHT);
         EXPECT_EQ(get_pixel(*layer, left + 49, top + 49), HOVER_LIGHT);
-        EXPECT_EQ(get_pixel(*layer, flip ? 349 : 50, top), TRANSPARENT);
-        EXPECT_EQ(get_pixel(*layer, left, flip ? 50 : 349), TRANSPARENT);
+        EXPECT_EQ(get_pixel(*layer, flip ? 349 : 50, top), test::TRANSPARENT_PIXEL);
+        EXPECT_EQ(get_pixel(*layer, left, flip ? 50 : 349), test::TRANSPARENT_PIXEL);
     }
     render_board_bg(*layer);
     render_light_at_square(*layer, chess::A1);
@@ -193,8 +193,8 @@ TEST_F(BoardLayer, MarkersStackOnSharedSquare) {
         const Rgba centre = get_pixel(*layer, 75, 25);
         EXPECT_NEAR(centre.a, expected_alpha[count - 1], 1) << count << " markers";
         EXPECT_EQ((Rgba{centre.r, centre.g, centre.b, 0}), (Rgba{0, 255, 0, 0}));
-        EXPECT_EQ(get_pixel(*layer, 50, 0), TRANSPARENT);
-        EXPECT_EQ(get_pixel(*layer, 99, 49), TRANSPARENT);
+        EXPECT_EQ(get_pixel(*layer, 50, 0), test::TRANSPARENT_PIXEL);
+        EXPECT_EQ(get_pixel(*layer, 99, 49), test::TRANSPARENT_PIXEL);
     }
 }
 
@@ -211,11 +211,11 @@ TEST_F(BoardLayer, MarkerIsADiscOnTheDestination) {
         EXPECT_EQ(get_pixel(*layer, cx, cy), MOVE_MARKER);
         EXPECT_EQ(get_pixel(*layer, cx - 18, cy), MOVE_MARKER);
         EXPECT_EQ(get_pixel(*layer, cx, cy + 18), MOVE_MARKER);
-        EXPECT_EQ(get_pixel(*layer, cx - 22, cy), TRANSPARENT);
-        EXPECT_EQ(get_pixel(*layer, cx + 23, cy), TRANSPARENT);
-        EXPECT_EQ(get_pixel(*layer, r.x, r.y), TRANSPARENT);
+        EXPECT_EQ(get_pixel(*layer, cx - 22, cy), test::TRANSPARENT_PIXEL);
+        EXPECT_EQ(get_pixel(*layer, cx + 23, cy), test::TRANSPARENT_PIXEL);
+        EXPECT_EQ(get_pixel(*layer, r.x, r.y), test::TRANSPARENT_PIXEL);
         const SDL_Rect from = square_rect(chess::E2, flip);
-        EXPECT_EQ(get_pixel(*layer, from.x + 25, from.y + 25), TRANSPARENT);
+        EXPECT_EQ(get_pixel(*layer, from.x + 25, from.y + 25), test::TRANSPARENT_PIXEL);
     }
 }
 

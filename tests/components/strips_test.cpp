@@ -15,8 +15,6 @@ using chess::White;
 using gfx::get_pixel;
 using gfx::Rgba;
 
-constexpr Rgba TRANSPARENT{0, 0, 0, 0};
-
 class Strips : public testing::Test {
   protected:
     void SetUp() override { test::use_test_piece_images(); }
@@ -55,8 +53,8 @@ TEST_F(Strips, OrderFollowsTheOrientation) {
         EXPECT_EQ(get_pixel(white, 40, 0), image(chess::Pawn, White));
         EXPECT_EQ(get_pixel(white, 80, 0), image(chess::Knight, White));
         EXPECT_EQ(get_pixel(white, 127, 0), image(chess::Knight, White));
-        EXPECT_EQ(get_pixel(white, 128, 0), TRANSPARENT);
-        EXPECT_EQ(get_pixel(white, 60, 48), TRANSPARENT);
+        EXPECT_EQ(get_pixel(white, 128, 0), test::TRANSPARENT_PIXEL);
+        EXPECT_EQ(get_pixel(white, 60, 48), test::TRANSPARENT_PIXEL);
     }
 }
 
@@ -89,7 +87,7 @@ TEST_F(Strips, LaterImageLiesOverTheEarlier) {
         EXPECT_EQ(get_pixel(*strip, x, 30), image(chess::Pawn, Black)) << x;
     }
     EXPECT_EQ(get_pixel(*strip, 43, 30), image(chess::Knight, Black));
-    EXPECT_EQ(get_pixel(*strip, 0, 30), TRANSPARENT);
+    EXPECT_EQ(get_pixel(*strip, 0, 30), test::TRANSPARENT_PIXEL);
 }
 
 // Fifteen losses, the most a side can have: 750 x 50, the last image from x 560 to 607.
@@ -104,8 +102,8 @@ TEST_F(Strips, FifteenLossesFillTheWidestStrip) {
         EXPECT_EQ(get_pixel(black, 559, 0), image(chess::Rook, Black));
         EXPECT_EQ(get_pixel(black, 560, 0), image(chess::Queen, Black));
         EXPECT_EQ(get_pixel(black, 607, 47), image(chess::Queen, Black));
-        EXPECT_EQ(get_pixel(black, 608, 0), TRANSPARENT);
-        EXPECT_EQ(get_pixel(black, 749, 49), TRANSPARENT);
+        EXPECT_EQ(get_pixel(black, 608, 0), test::TRANSPARENT_PIXEL);
+        EXPECT_EQ(get_pixel(black, 749, 49), test::TRANSPARENT_PIXEL);
         EXPECT_EQ(get_pixel(black, 0, 0), image(chess::Pawn, Black));
         EXPECT_EQ(get_pixel(black, 320, 0), image(chess::Knight, Black));
     }

@@ -10,6 +10,8 @@
 namespace brackwell::test {
 namespace {
 
+using test::PrintTo;
+
 using chess::Square;
 
 // The SAN of the last move of BOARD.
@@ -169,8 +171,6 @@ struct TakebackCase {
     const char* output;
 };
 
-void PrintTo(const TakebackCase& c, std::ostream* out) { *out << c.name; }
-
 const char* const ALLOWED = "takeback clicked\n";
 
 class TakebackTest : public GameTest, public ::testing::WithParamInterface<TakebackCase> {};
@@ -280,8 +280,6 @@ struct SoundCase {
     std::vector<std::string> moves;
     MoveSound last;
 };
-
-void PrintTo(const SoundCase& c, std::ostream* out) { *out << c.name; }
 
 class SoundTest : public GameTest, public ::testing::WithParamInterface<SoundCase> {};
 

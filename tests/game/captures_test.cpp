@@ -10,6 +10,8 @@
 namespace brackwell {
 namespace {
 
+using test::PrintTo;
+
 using chess::Bishop;
 using chess::Knight;
 using chess::Pawn;

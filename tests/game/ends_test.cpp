@@ -10,6 +10,8 @@
 namespace brackwell {
 namespace {
 
+using test::PrintTo;
+
 using test::fen;
 using test::play;
 

@@ -11,6 +11,8 @@
 namespace brackwell {
 namespace {
 
+using test::PrintTo;
+
 using test::fen;
 using test::play;
 using test::random_game;

@@ -12,6 +12,8 @@
 namespace brackwell {
 namespace {
 
+using test::PrintTo;
+
 using chess::Square;
 using test::fen;
 using test::play;

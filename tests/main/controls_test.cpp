@@ -10,6 +10,8 @@
 namespace brackwell::test {
 namespace {
 
+using test::PrintTo;
+
 namespace fs = std::filesystem;
 
 const std::vector<std::string> FOOLS_MATE{"f3", "e5", "g4", "Qh4#"};
@@ -22,8 +24,6 @@ struct TakebackCase {
     const char* output;             // the console lines
     std::vector<std::string> left;  // the moves left after the press; empty text: unchanged
 };
-
-void PrintTo(const TakebackCase& c, std::ostream* out) { *out << c.name; }
 
 class TakebackTest : public ShellTest, public ::testing::WithParamInterface<TakebackCase> {};
 
@@ -184,8 +184,6 @@ struct SaveFault {
     void (*remove)();
     const char* reason;  // the system's words for it
 };
-
-void PrintTo(const SaveFault& f, std::ostream* out) { *out << f.name; }
 
 // Permissions do not bind the superuser, but no one can make a file in /proc/self/fdinfo.
 void make_unwritable_directory() {

@@ -5,6 +5,8 @@
 namespace brackwell::test {
 namespace {
 
+using test::PrintTo;
+
 struct TapCase {
     const char* name;
     bool in_game;  // the button is on the game screen: a game as White runs first

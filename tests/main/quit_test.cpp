@@ -12,6 +12,8 @@
 namespace brackwell::test {
 namespace {
 
+using test::PrintTo;
+
 namespace fs = std::filesystem;
 
 // A frame clock that runs a script after every pass, with the number of the pass (from 1).
@@ -127,8 +129,6 @@ struct FinishedCase {
     const char* name;
     Ending ending;
 };
-
-void PrintTo(const FinishedCase& c, std::ostream* out) { *out << c.name; }
 
 class QuitFinishedGameTest : public QuitTest, public ::testing::WithParamInterface<FinishedCase> {};
 

@@ -6,6 +6,8 @@
 namespace brackwell::test {
 namespace {
 
+using test::PrintTo;
+
 struct SoundCase {
     const char* name;
     const char* fen;                  // empty: the standard start
@@ -13,8 +15,6 @@ struct SoundCase {
     const char* move;
     MoveSound expected;
 };
-
-void PrintTo(const SoundCase& c, std::ostream* out) { *out << c.name; }
 
 class MoveSoundTest : public StateTest, public ::testing::WithParamInterface<SoundCase> {};
 

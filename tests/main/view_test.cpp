@@ -8,6 +8,8 @@
 namespace brackwell::test {
 namespace {
 
+using test::PrintTo;
+
 struct RectCase {
     const char* name;
     int width, height;

@@ -22,6 +22,12 @@ void PrintTo(const Move& m, std::ostream* os);
 
 namespace brackwell::test {
 
+// A case of a parameterised table prints as its name, in test listings and failure messages:
+// any struct with a `name`, in a test file that says `using test::PrintTo;`.
+template <typename Case>
+requires requires(const Case& c) { std::string_view(c.name); }
+void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
+
 // The SAN moves of a middlegame in which each side has lost two pawns and a bishop; White to
 // move after them.
 extern const std::vector<std::string> MIDDLEGAME;

@@ -13,6 +13,7 @@ namespace brackwell::test {
 // The window's background, round the board and on the menu.
 inline constexpr gfx::Rgba BACKGROUND_PIXEL{218, 177, 99, 255};
 inline constexpr gfx::Rgba BLACK_PIXEL{0, 0, 0, 255};
+inline constexpr gfx::Rgba TRANSPARENT_PIXEL{0, 0, 0, 0};
 
 // The colour of a square of the checkerboard: a1 is dark, and the colours alternate.
 gfx::Rgba square_colour(chess::Square s);

@@ -26,6 +26,7 @@
 #include "main/seams.h"
 #include "main/shell.h"
 #include "main/startup.h"
+#include "support/chess.h"
 #include "support/output.h"
 #include "support/pixels.h"
 
