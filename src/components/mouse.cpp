@@ -4,13 +4,6 @@ namespace brackwell {
 
 namespace {
 
-// a / b rounded toward minus infinity, so that points just left of or above the board land on
-// column or row -1 rather than 0.
-constexpr int floor_div(int a, int b) {
-    const int q = a / b;
-    return (a % b != 0 && ((a < 0) != (b < 0))) ? q - 1 : q;
-}
-
 struct Grid {
     int column;
     int row;

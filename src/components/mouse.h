@@ -15,6 +15,13 @@ struct Point {
     friend constexpr bool operator==(Point, Point) = default;
 };
 
+// a / b rounded toward minus infinity, so that points just left of or above an area (the board,
+// the picture in its window) land on -1 rather than 0.
+constexpr int floor_div(int a, int b) {
+    const int q = a / b;
+    return (a % b != 0 && ((a < 0) != (b < 0))) ? q - 1 : q;
+}
+
 // The pointer. The game reads the real one; tests put it where they like.
 class Mouse {
   public:

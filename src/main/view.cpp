@@ -13,9 +13,6 @@ const PictureMouse POINTER;
 
 namespace {
 
-// Rounds toward minus infinity, so that points left of or above the picture stay outside it.
-int floor_div(long a, long b) { return static_cast<int>(a >= 0 ? a / b : -((-a + b - 1) / b)); }
-
 // Fills what the picture leaves uncovered of the window with the background colour.
 void fill_margins(SDL_Surface& surface, const SDL_Rect& shown) {
     const int right = shown.x + shown.w, bottom = shown.y + shown.h;
@@ -55,8 +52,8 @@ int start_scale(const SDL_Rect& usable) {
 
 Point to_picture(Point p, const SDL_Rect& shown) {
     if (shown.w <= 0 || shown.h <= 0) return {-1, -1};
-    return {floor_div(static_cast<long>(p.x - shown.x) * WINDOW_WIDTH, shown.w),
-            floor_div(static_cast<long>(p.y - shown.y) * WINDOW_HEIGHT, shown.h)};
+    return {floor_div((p.x - shown.x) * WINDOW_WIDTH, shown.w),
+            floor_div((p.y - shown.y) * WINDOW_HEIGHT, shown.h)};
 }
 
 // Before start-up there is no window, and the point stays as it is.
