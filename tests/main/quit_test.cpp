@@ -27,18 +27,6 @@ class ScriptedClock final : public FrameClock {
     int passes_ = 0;
 };
 
-void push(SDL_Event event) { ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError(); }
-
-void push_left_button(Uint32 type, Point at) {
-    SDL_Event e{};
-    e.type = type;
-    e.button.x = at.x;
-    e.button.y = at.y;
-    e.button.button = SDL_BUTTON_LEFT;
-    e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-    push(e);
-}
-
 // The ways to end the program.
 enum class Ending { escape, window_closed, terminated, interrupted };
 
@@ -55,15 +43,10 @@ void end_program(Ending ending) {
         }
         ADD_FAILURE() << "SDL catches no signal " << signal << "; a quit request instead";
     }
-    SDL_Event e{};
-    if (ending == Ending::escape) {
-        e.type = SDL_KEYDOWN;
-        e.key.state = SDL_PRESSED;
-        e.key.keysym.sym = SDLK_ESCAPE;
-    } else {
-        e.type = SDL_QUIT;
-    }
-    push(e);
+    if (ending == Ending::escape) return push_key(SDLK_ESCAPE);
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    push(quit);
 }
 
 // Where the program is when it is asked to end.
@@ -91,10 +74,10 @@ class QuitTest : public StateTest {
         ScriptedClock script([&](int pass) {
             if (pass == 1 && stage != Stage::menu) {
                 mouse.point = WHITE_BUTTON_AT;
-                push_left_button(SDL_MOUSEBUTTONDOWN, WHITE_BUTTON_AT);
+                push_button(SDL_MOUSEBUTTONDOWN, WHITE_BUTTON_AT);
             } else if (pass == 2 && stage != Stage::menu) {
                 EXPECT_EQ(app.SCREEN_MODE, GAME_MODE);
-                push_left_button(SDL_MOUSEBUTTONUP, WHITE_BUTTON_AT);
+                push_button(SDL_MOUSEBUTTONUP, WHITE_BUTTON_AT);
                 mouse.point = OFF_BOARD;
                 play_san(stage == Stage::finished_game
                              ? std::vector<std::string>{"f3", "e5", "g4", "Qh4#"}

@@ -113,6 +113,26 @@ inline void play_san(const std::vector<std::string>& moves) {
     for (const auto& san : moves) BOARD.push(chess::parse_san(BOARD, san));
 }
 
+// Events as the platform would send them, waiting for the next pass to take them.
+inline void push(SDL_Event event) { ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError(); }
+inline void push_button(Uint32 type, Point at, Uint8 button = SDL_BUTTON_LEFT) {
+    SDL_Event e{};
+    e.type = type;
+    e.button.button = button;
+    e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+    e.button.x = at.x;
+    e.button.y = at.y;
+    push(e);
+}
+inline void push_key(SDL_Keycode key, Uint16 modifiers = KMOD_NONE) {
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.state = SDL_PRESSED;
+    e.key.keysym.sym = key;
+    e.key.keysym.mod = modifiers;
+    push(e);
+}
+
 // The state and seams of the application set to their start values, without a window.
 class StateTest : public ::testing::Test {
   protected:
@@ -148,24 +168,6 @@ class ShellTest : public StateTest {
         StateTest::TearDown();
     }
 
-    static void push(SDL_Event event) { ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError(); }
-    static void push_button(Uint32 type, Point at, Uint8 button = SDL_BUTTON_LEFT) {
-        SDL_Event e{};
-        e.type = type;
-        e.button.button = button;
-        e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-        e.button.x = at.x;
-        e.button.y = at.y;
-        push(e);
-    }
-    static void push_key(SDL_Keycode key, Uint16 modifiers = KMOD_NONE) {
-        SDL_Event e{};
-        e.type = SDL_KEYDOWN;
-        e.key.state = SDL_PRESSED;
-        e.key.keysym.sym = key;
-        e.key.keysym.mod = modifiers;
-        push(e);
-    }
     // The pointer moves to `at` and the left button goes down there (and stays down).
     void hold(Point at) {
         mouse.point = at;
