@@ -26,7 +26,10 @@ Point SdlMouse::position() const {
 }
 
 std::optional<chess::Square> get_mouse_square(const Mouse& mouse, Point board_pos, bool flip) {
-    const Point p = mouse.position();
+    return square_at(mouse.position(), board_pos, flip);
+}
+
+std::optional<chess::Square> square_at(Point p, Point board_pos, bool flip) {
     const int column = floor_div(p.x - board_pos.x, SQUARE_SIZE);
     const int row = floor_div(p.y - board_pos.y, SQUARE_SIZE);
     const int file = flip ? 7 - column : column;

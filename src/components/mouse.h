@@ -49,6 +49,9 @@ inline constexpr int BOARD_SIZE = 8 * SQUARE_SIZE;
 // Where the board's top-left corner lies in the picture.
 inline constexpr Point BOARD_ORIGIN{100, 100};
 
+// The square at `p` for a board whose top-left corner is at `board_pos`; none off the board.
+std::optional<chess::Square> square_at(Point p, Point board_pos, bool flip = false);
+
 // The square under the pointer for a board whose top-left corner is at `board_pos`; none when
 // the pointer is off the board. `flip` true puts Black at the bottom.
 std::optional<chess::Square> get_mouse_square(const Mouse& mouse, Point board_pos,

@@ -422,16 +422,13 @@ void copy_scaled(const SDL_Surface& source, SDL_Surface& target, const SDL_Rect&
         }
         return;
     }
-    // The source pixel under the centre of target pixel i of n, for a source of m pixels.
-    const auto under_centre = [](int i, int m, int n) {
-        return static_cast<int>((2L * i + 1) * m / (2L * n));
-    };
     std::vector<int> column(static_cast<std::size_t>(clipped.w));
     for (int x = 0; x < clipped.w; ++x)
-        column[static_cast<std::size_t>(x)] = under_centre(clipped.x + x - to.x, source.w, to.w);
+        column[static_cast<std::size_t>(x)] =
+            pixel_under_centre(clipped.x + x - to.x, source.w, to.w);
     int last_row = -1;
     for (int y = clipped.y; y < clipped.y + clipped.h; ++y) {
-        const int row = under_centre(y - to.y, source.h, to.h);
+        const int row = pixel_under_centre(y - to.y, source.h, to.h);
         std::uint32_t* dst = row32(target, y) + clipped.x;
         if (row == last_row) {  // the same source row as the line above: copy that line
             std::memcpy(dst, row32(target, y - 1) + clipped.x,

@@ -75,8 +75,17 @@ Rgba get_pixel(const SDL_Surface& surface, int x, int y);
 // A copy of `source` scaled to width x height, each target pixel taking one source pixel.
 Surface scale_nearest(const SDL_Surface& source, int width, int height);
 
+// The source pixel that target pixel `i` shows when `source_size` pixels are scaled onto
+// `target_size`: the one under its centre. Rounded toward minus infinity, so a target pixel
+// before the first (i < 0) lies before the source (< 0) and one past the last lies past it.
+constexpr int pixel_under_centre(int i, int source_size, int target_size) {
+    const long a = (2L * i + 1) * source_size, b = 2L * target_size;
+    return static_cast<int>(a / b - (a % b != 0 && a < 0 ? 1 : 0));
+}
+
 // Copies `source` into the rectangle `to` of `target` (clipped to the target), scaled without
-// smoothing: each target pixel takes the source pixel its centre falls on. Nothing is blended.
+// smoothing: each target pixel takes the source pixel under its centre (pixel_under_centre).
+// Nothing is blended.
 void copy_scaled(const SDL_Surface& source, SDL_Surface& target, const SDL_Rect& to);
 
 // Draws `source` onto `target` with its top-left corner at (x, y), clipped to the target, by

@@ -16,15 +16,18 @@
 #include "main/startup.h"
 #include "main/turn_flow.h"
 #include "main/view.h"
+#include "main/ways_out.h"
 
 namespace brackwell {
 
 namespace {
 
-// Whether the event asks the program to end: a quit request or Escape.
+// Whether the event asks the program to end: a quit request, Escape, or the window destroyed
+// from outside.
 bool is_quit(const SDL_Event& event) {
     return event.type == SDL_QUIT ||
-           (event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_ESCAPE);
+           (event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_ESCAPE) ||
+           is_window_destroyed(event);
 }
 
 // Applies one event to the input flags and the orientation.
@@ -42,6 +45,13 @@ void handle_event(const SDL_Event& event) {
         case SDL_WINDOWEVENT:
             // Resized, uncovered, restored: whatever happened, the window is shown anew.
             window_changed();
+            // A button held while the window goes away is released where this window never
+            // hears of it: the next press is a new one.
+            if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST ||
+                event.window.event == SDL_WINDOWEVENT_HIDDEN ||
+                event.window.event == SDL_WINDOWEVENT_MINIMIZED) {
+                app.clicking = false;
+            }
             break;
         case SDL_MOUSEBUTTONDOWN:
             if (event.button.button != SDL_BUTTON_LEFT) break;
@@ -69,7 +79,8 @@ std::string one_line(std::string text) {
 
 void handle_events() {
     SDL_Event event;
-    bool quit = false;
+    bool quit = take_hang_up();  // the terminal closed: a quit request before this take
+    if (quit) app.running = false;
     while (SDL_PollEvent(&event)) {
         if (quit) continue;
         if (is_quit(event)) {
@@ -115,7 +126,7 @@ void run_loop() {
     while (app.running) run_pass();
 }
 
-int run_program() {
+int run_program(const std::function<void()>& prepare) {
     std::unique_ptr<Shell> program;
     try {
         program = start_up();
@@ -123,10 +134,11 @@ int run_program() {
         std::cerr << "brackwell: " << one_line(failure.what()) << std::endl;
         return 1;
     }
+    if (prepare) prepare();
     run_loop();
     // A finished game left on the screen is archived as "back to menu" would; if that fails, its
     // text is on standard error and the status tells.
-    return archive_before_exit() ? 0 : 1;
+    return leave_game();
 }
 
 }  // namespace brackwell

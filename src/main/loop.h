@@ -1,6 +1,8 @@
 // The frame loop: one pass takes the waiting events, then makes a menu pass or a game frame.
 #pragma once
 
+#include <functional>
+
 namespace brackwell {
 
 // Takes every waiting event, in order of arrival: a quit request or Escape clears running and
@@ -22,6 +24,7 @@ void run_loop();
 // The whole program: start-up, the loop, the end. A start-up failure is reported as one line
 // on standard error and gives exit status 1. At the end a finished game still on the game
 // screen is archived (archive_before_exit); a failed save there gives exit status 1 too.
-int run_program();
+// `prepare`, when given, runs between start-up and the loop: a test sets up its game there.
+int run_program(const std::function<void()>& prepare = {});
 
 }  // namespace brackwell

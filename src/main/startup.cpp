@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <random>
@@ -17,6 +18,7 @@
 #include "main/layout.h"
 #include "main/menu.h"
 #include "main/view.h"
+#include "main/ways_out.h"
 
 namespace brackwell {
 
@@ -72,9 +74,8 @@ void check_font_readable() {
     throw gfx::Error("cannot load font " + path + ": " + std::strerror(reason));
 }
 
-// The window with its icon, as large as whole multiples of the picture allow on the display
-// (800 x 600 on a 1080p screen, 1600 x 1200 on a 4K one), resizable; and the canvas, on which
-// every picture is drawn at 800 x 600 before it is shown scaled.
+// The window with its icon at its start size on the display (start_size), resizable; and the
+// canvas, on which every picture is drawn at 800 x 600 before it is shown scaled.
 void open_window(Shell& s) {
     // Without a GPU, SDL's OpenGL window path renders in software at many times the cost of
     // the window system's shared memory; the picture is composed in software anyway. A user's
@@ -82,17 +83,18 @@ void open_window(Shell& s) {
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_Rect usable{0, 0, WINDOW_WIDTH, WINDOW_HEIGHT};
     if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = {0, 0, WINDOW_WIDTH, WINDOW_HEIGHT};
-    const int scale = start_scale(usable);
-    s.window.reset(SDL_CreateWindow("brackwell", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                    WINDOW_WIDTH * scale, WINDOW_HEIGHT * scale,
+    const SDL_Point size = start_size(usable);
+    s.window.reset(SDL_CreateWindow("brackwell", usable.x + (usable.w - size.x) / 2,
+                                    usable.y + (usable.h - size.y) / 2, size.x, size.y,
                                     SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE));
-    if (!s.window) throw gfx::Error(std::string("cannot open the window: ") + SDL_GetError());
+    if (!s.window) throw gfx::Error(std::string("cannot open a window: ") + SDL_GetError());
     SDL_SetWindowIcon(s.window.get(), s.icon_32.get());
     SDL_SetWindowMinimumSize(s.window.get(), WINDOW_WIDTH / 4, WINDOW_HEIGHT / 4);
     s.canvas.reset(
         SDL_CreateRGBSurfaceWithFormat(0, WINDOW_WIDTH, WINDOW_HEIGHT, 32, SDL_PIXELFORMAT_RGB888));
     if (!s.canvas) throw gfx::Error(std::string("cannot draw on the window: ") + SDL_GetError());
     s.screen = s.canvas.get();
+    watch_ways_out(s.window.get());
 }
 
 // The real pointer, frame clock, random source, sound player (a silent one without a sound
@@ -163,6 +165,33 @@ std::string open_audio() {
     return reason;
 }
 
+// Why no driver of a real display could start. SDL says only "x11 not available" and the like;
+// the display that was asked for says more.
+std::string no_display_reason() {
+    const char* display = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if (display && *display) return std::string("cannot reach the display \"") + display + "\"";
+    if (wayland && *wayland) return std::string("cannot reach the display \"") + wayland + "\"";
+    return "no display (DISPLAY is not set)";
+}
+
+// Starts SDL's video on a real display. Left to itself, SDL would fall back to a driver that
+// shows nothing (offscreen) and the game would run without a window; such a driver serves only
+// when SDL_VIDEODRIVER names it, as the tests do.
+void start_video() {
+    if (SDL_GetHint(SDL_HINT_VIDEODRIVER)) {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return;
+        throw gfx::Error(std::string("cannot open a window: ") + SDL_GetError());
+    }
+    for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+        const std::string driver = SDL_GetVideoDriver(i);
+        if (driver == "offscreen" || driver == "dummy" || driver == "evdev") continue;
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, driver.c_str());
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return;
+    }
+    throw gfx::Error("cannot open a window: " + no_display_reason());
+}
+
 }  // namespace
 
 Platform::~Platform() {
@@ -175,10 +204,13 @@ Platform::~Platform() {
 
 // Starts every service; each one started is shut down again by the destructor.
 void Platform::start() {
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_EVENTS) != 0) {
+    // The press that focuses the window acts, as in every desktop program; SDL would drop it.
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_EVENTS) != 0) {
         throw gfx::Error(std::string("cannot start SDL: ") + SDL_GetError());
     }
     sdl = true;
+    start_video();
     image = (IMG_Init(IMG_INIT_PNG) & IMG_INIT_PNG) != 0;
     mixer = Mix_Init(MIX_INIT_MP3) != 0;  // a missing decoder shows when a sound is loaded
     if (const std::string reason = open_audio(); !reason.empty()) {

@@ -60,10 +60,13 @@ bool play_selected_move(chess::Square square) {
     return false;
 }
 
-// Step 3: the newest press, on the square under the pointer now.
+// Step 3: the newest press, on the square where it began (where the pointer is now may be
+// elsewhere: the release and more motion may have come before this pass).
 void handle_press() {
     if (!app.clicked || app.game_over) return;
-    const auto square = get_mouse_square(POINTER, BOARD_ORIGIN, app.FLIP_BOARD);
+    app.clicked = false;
+    if (!app.press_point) return;
+    const auto square = square_at(*app.press_point, BOARD_ORIGIN, app.FLIP_BOARD);
     if (!square) {
         clear_selection();
     } else if (app.sel_square && !app.piece_moves.empty()) {
@@ -71,7 +74,6 @@ void handle_press() {
     } else {
         select(*square);
     }
-    app.clicked = false;
 }
 
 }  // namespace

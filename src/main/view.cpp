@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "main/app_state.h"
+#include "main/desktop.h"
 #include "main/layout.h"
 #include "main/seams.h"
 #include "main/shell.h"
@@ -45,15 +46,21 @@ SDL_Rect picture_rect(int width, int height) {
 
 // The window keeps a quarter of the usable area free, for the desktop around it (1600 x 1200
 // on a 4K screen, not a window as tall as the screen).
-int start_scale(const SDL_Rect& usable) {
+SDL_Point start_size(const SDL_Rect& usable) {
     const long w = usable.w * 3L / 4, h = usable.h * 3L / 4;
-    return static_cast<int>(std::max(1L, std::min(w / WINDOW_WIDTH, h / WINDOW_HEIGHT)));
+    const int whole = static_cast<int>(std::min(w / WINDOW_WIDTH, h / WINDOW_HEIGHT));
+    if (whole >= 1) return {WINDOW_WIDTH * whole, WINDOW_HEIGHT * whole};
+    if (usable.w >= WINDOW_WIDTH && usable.h >= WINDOW_HEIGHT) return {WINDOW_WIDTH, WINDOW_HEIGHT};
+    const SDL_Rect fitted = picture_rect(std::max(usable.w, 1), std::max(usable.h, 1));
+    return {std::max(fitted.w, 1), std::max(fitted.h, 1)};
 }
 
+// The rule by which present_window draws, read backwards: a window pixel maps to the picture
+// pixel it shows.
 Point to_picture(Point p, const SDL_Rect& shown) {
     if (shown.w <= 0 || shown.h <= 0) return {-1, -1};
-    return {floor_div((p.x - shown.x) * WINDOW_WIDTH, shown.w),
-            floor_div((p.y - shown.y) * WINDOW_HEIGHT, shown.h)};
+    return {gfx::pixel_under_centre(p.x - shown.x, WINDOW_WIDTH, shown.w),
+            gfx::pixel_under_centre(p.y - shown.y, WINDOW_HEIGHT, shown.h)};
 }
 
 // Before start-up there is no window, and the point stays as it is.
@@ -94,6 +101,7 @@ void refresh_window() {
 void toggle_fullscreen() {
     SDL_Window* window = shell().window.get();
     const bool full = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    if (!full && !can_go_fullscreen(window)) return;  // the window stays as it is
     SDL_SetWindowFullscreen(window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
     window_changed();
 }

@@ -15,12 +15,15 @@ namespace brackwell {
 // fraction that fits; centred.
 SDL_Rect picture_rect(int width, int height);
 
-// The largest whole multiple of the picture that fits into three quarters of `usable`, at
-// least 1: 800 x 600 on a 1080p screen, 1600 x 1200 on a 4K one.
-int start_scale(const SDL_Rect& usable);
+// The window's size at start on a display whose usable area is `usable`: the largest whole
+// multiple of the picture that fits into three quarters of it (800 x 600 on a 1080p screen,
+// 1600 x 1200 on a 4K one); the picture itself where no multiple fits so but it fits the area;
+// on a smaller area, the largest size of the picture's shape that fits.
+SDL_Point start_size(const SDL_Rect& usable);
 
-// A point in window pixels as a point of the picture shown at `shown`. A point in a margin
-// lies outside the picture, so it is on no button and off the board.
+// A point in window pixels as the point of the picture shown at `shown` that the window pixel
+// shows (gfx::pixel_under_centre, as the picture is drawn). A point in a margin lies outside
+// the picture, so it is on no button and off the board.
 Point to_picture(Point window_point, const SDL_Rect& shown);
 
 // A point in window pixels as a point of the picture as the window shows it now.
@@ -48,7 +51,7 @@ void present_window();
 // Shows the picture again only when the window needs it.
 void refresh_window();
 
-// Switches between a window and the desktop's full screen.
+// Switches between a window and the desktop's full screen, where the desktop can grant it.
 void toggle_fullscreen();
 
 }  // namespace brackwell

@@ -94,11 +94,12 @@ TEST_F(TurnFlowTest, TwoPressesBeforeOneFrameAreOnePress) {
     EXPECT_EQ(app.sel_square, chess::G1) << "a second press would have cleared it";
 }
 
-TEST_F(TurnFlowTest, ThePressIsMappedWhereThePointerIsNow) {
+// A tap's release and more motion may come before the pass: the press acts where it began.
+TEST_F(TurnFlowTest, ThePressIsMappedWhereItBegan) {
     press(centre(chess::E2));
     mouse.point = centre(chess::D2);
     run_pass();
-    EXPECT_EQ(app.sel_square, chess::D2);
+    EXPECT_EQ(app.sel_square, chess::E2);
 }
 
 TEST_F(TurnFlowTest, DuringThePauseOnlyTheOpponentsPiecesAnswer) {

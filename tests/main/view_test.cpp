@@ -37,13 +37,25 @@ INSTANTIATE_TEST_SUITE_P(
                       RectCase{"Smaller", 400, 300, {0, 0, 400, 300}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(StartScaleTest, TheLargestWholeMultipleThatLeavesTheDesktopRoom) {
-    EXPECT_EQ(start_scale({0, 0, 3840, 2160}), 2);  // 1600 x 1200
-    EXPECT_EQ(start_scale({0, 0, 3840, 2112}), 2);  // less a panel
-    EXPECT_EQ(start_scale({0, 0, 1920, 1080}), 1);
-    EXPECT_EQ(start_scale({0, 0, 1024, 768}), 1);
-    EXPECT_EQ(start_scale({0, 0, 640, 480}), 1) << "never less than the picture itself";
-    EXPECT_EQ(start_scale({0, 0, 7680, 4320}), 5);
+TEST(StartSizeTest, WholeMultiplesThatLeaveTheDesktopRoomElseTheLargestThatFits) {
+    const struct {
+        SDL_Rect usable;
+        SDL_Point expected;
+    } cases[] = {
+        {{0, 0, 3840, 2160}, {1600, 1200}}, {{0, 0, 3840, 2112}, {1600, 1200}},  // less a panel
+        {{0, 0, 7680, 4320}, {4000, 3000}}, {{0, 0, 1920, 1080}, {800, 600}},
+        {{0, 0, 1024, 768}, {800, 600}},   // fits, though not in three quarters
+        {{0, 0, 800, 600}, {800, 600}},    // exactly
+        {{0, 0, 640, 480}, {640, 480}},    // smaller than the picture: scaled down to fit
+        {{0, 24, 1024, 576}, {768, 576}},  // a netbook's screen less its panel
+        {{0, 0, 1280, 500}, {666, 500}},
+    };
+    for (const auto& c : cases) {
+        const SDL_Point size = start_size(c.usable);
+        EXPECT_EQ(std::vector<int>({size.x, size.y}),
+                  std::vector<int>({c.expected.x, c.expected.y}))
+            << c.usable.w << " x " << c.usable.h;
+    }
 }
 
 TEST(ToPictureTest, MapsWindowPointsIntoThePictureAndMarginsOutOfIt) {
@@ -56,6 +68,9 @@ TEST(ToPictureTest, MapsWindowPointsIntoThePictureAndMarginsOutOfIt) {
     EXPECT_EQ(to_picture({99, 10}, centred), (Point{-1, 10})) << "left margin: outside";
     EXPECT_EQ(to_picture({900, 10}, centred), (Point{800, 10})) << "right margin: outside";
     EXPECT_EQ(to_picture({40, 300}, {33, 0, 933, 700}), (Point{6, 257}));
+    EXPECT_EQ(to_picture({112, 500}, {0, 162, 900, 675}).x, 100)
+        << "shows the a-file's first column";
+    EXPECT_EQ(to_picture({266, 350}, {33, 0, 933, 700}).x, 200) << "shows the white button's edge";
 }
 
 // The shell in a window that a test resizes, as a window manager does.
@@ -143,6 +158,49 @@ TEST_F(ScaledWindowTest, TheWindowKeepsShowingThePictureAfterItWasResizedAndBack
     tap(mouse.point);
     EXPECT_EQ(shown(325, 325), pixel(325, 325));
     EXPECT_NE(shown(310, 310), shown(310, 410)) << "the marker on e4 is shown";
+}
+
+// The pixel a person sees is the pixel a press acts on: at every window pixel of windows of
+// fractional and whole scales, the point the pointer maps to is the picture pixel the window
+// shows there, and a pixel in a margin maps outside the picture. The canvas holds each
+// pixel's own coordinates as its colour, so what the window shows names its source.
+TEST_F(ScaledWindowTest, EveryWindowPixelMapsToThePicturePixelItShows) {
+    SDL_Surface& canvas = *shell().screen;
+    for (int y = 0; y < WINDOW_HEIGHT; ++y) {
+        for (int x = 0; x < WINDOW_WIDTH; ++x) {
+            gfx::set_pixel(canvas, x, y,
+                           {std::uint8_t(x & 255), std::uint8_t(y & 255),
+                            std::uint8_t((x >> 8) | (y >> 8) << 4), 255});
+        }
+    }
+    const auto source = [](gfx::Rgba c) {
+        return Point{c.r | (c.b & 15) << 8, c.g | c.b >> 4 << 8};
+    };
+    for (const SDL_Point size : {SDL_Point{900, 1000}, SDL_Point{1000, 700}, SDL_Point{1599, 1199},
+                                 SDL_Point{801, 601}, SDL_Point{333, 250}, SDL_Point{1600, 1200}}) {
+        SDL_SetWindowSize(shell().window.get(), size.x, size.y);
+        present_window();
+        SDL_Surface& window = *SDL_GetWindowSurface(shell().window.get());
+        ASSERT_EQ(window.w, size.x);
+        const SDL_Rect shown = picture_rect(size.x, size.y);
+        int wrong = 0;
+        for (int y = 0; y < size.y; ++y) {
+            for (int x = 0; x < size.x; ++x) {
+                const Point mapped = window_to_picture({x, y});
+                const bool inside =
+                    x >= shown.x && x < shown.x + shown.w && y >= shown.y && y < shown.y + shown.h;
+                const bool maps_inside = mapped.x >= 0 && mapped.x < WINDOW_WIDTH &&
+                                         mapped.y >= 0 && mapped.y < WINDOW_HEIGHT;
+                const bool right =
+                    inside ? mapped == source(gfx::get_pixel(window, x, y)) : !maps_inside;
+                if (!right && ++wrong <= 3) {
+                    ADD_FAILURE() << size.x << " x " << size.y << ": window (" << x << ", " << y
+                                  << ") maps to (" << mapped.x << ", " << mapped.y << ")";
+                }
+            }
+        }
+        EXPECT_EQ(wrong, 0) << size.x << " x " << size.y;
+    }
 }
 
 // Passes that would draw the same picture draw nothing; any change draws it anew.

@@ -1,0 +1,32 @@
+// Every way out of the program ends it as a quit request does: a finished game still on the
+// screen is archived, or printed with the reason when that fails; a running game and the menu
+// leave nothing. SDL turns the close button, SIGINT and SIGTERM into quit requests; this module
+// covers the rest:
+// - SIGHUP (the terminal closed): a quit request at the next pass;
+// - SIGPIPE (the reader of standard output gone): ignored, so a console line that can no longer
+//   be written costs only that line;
+// - the window destroyed from outside: a quit request;
+// - an X error or the connection to the X server lost: the program ends at once, from inside
+//   Xlib's handler (Xlib ends the process when its handler returns), after the archive.
+#pragma once
+
+#include <SDL.h>
+
+namespace brackwell {
+
+// Installs the signal handlers, and for a window of SDL's X11 driver the X error handlers and
+// the watch on its destruction. Call once the window is open.
+void watch_ways_out(SDL_Window* window);
+
+// Whether `event` tells that the window was destroyed from outside.
+bool is_window_destroyed(const SDL_Event& event);
+
+// Takes a pending hang-up: true once for each SIGHUP received since the last call.
+bool take_hang_up();
+
+// The end of the game's part in the program, whatever the way out: archives a finished game
+// that is still on the screen (archive_before_exit) the first time, and gives the exit status
+// every time: 0, or 1 when that save failed.
+int leave_game();
+
+}  // namespace brackwell
