@@ -17,6 +17,9 @@ namespace brackwell {
 inline constexpr std::string_view MENU_MODE = "menu";
 inline constexpr std::string_view GAME_MODE = "game";
 
+// What the keys point at when they lead (see keys.h): the board's cursor or a button.
+enum class KeyFocus { board, takeback, back_to_menu, play_white, play_black };
+
 // Every value keeps the name that the rest of the shell uses for it.
 struct AppState {
     // "menu" or "game"; the frame loop reads it once at the top of each pass.
@@ -43,6 +46,14 @@ struct AppState {
     // seen it: a press fires the button it began on once, even when its release came before
     // the pass (a tap); a press that began elsewhere fires nothing.
     std::optional<Point> press_point;
+    // The keyboard's place: the focused element (none before the first key of a screen), the
+    // board cursor's square (none before the first arrow key of a game), whether the lights
+    // follow the keys rather than the pointer, and where the pointer was, in window pixels,
+    // when the keys took the lead.
+    std::optional<KeyFocus> key_focus;
+    std::optional<chess::Square> cursor;
+    bool keys_lead = false;
+    Point pointer_at_lead;
     // The frame loop goes on.
     bool running = true;
     // Why the last "back to menu" could not archive the ended game, as the game screen shows

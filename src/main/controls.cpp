@@ -9,6 +9,7 @@
 #include "components/shared.h"
 #include "main/app_state.h"
 #include "main/archive.h"
+#include "main/keys.h"
 
 namespace brackwell {
 
@@ -67,6 +68,7 @@ void go_menu(const std::any&) {
         }
     }
     app.SCREEN_MODE = MENU_MODE;
+    reset_keys();
     BOARD.reset();
     app.game_over = false;
     // A move still pending belongs to the game just left; it must not be played on the new one.

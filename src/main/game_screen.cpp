@@ -5,6 +5,7 @@
 #include "components/render.h"
 #include "components/shared.h"
 #include "main/app_state.h"
+#include "main/keys.h"
 #include "main/layout.h"
 #include "main/shell.h"
 #include "main/view.h"
@@ -122,8 +123,9 @@ void draw_box(SDL_Surface& target, const SDL_Surface& text, Point centre) {
 void game_screen() {
     Shell& s = shell();
     const bool flip = app.FLIP_BOARD;
-    // The pointer is read once: the light and the name of one frame are of the same square.
-    const auto hover = get_mouse_square(POINTER, BOARD_ORIGIN, flip);
+    // The pointer (or the keys' cursor) is read once: the light and the name of one frame are
+    // of the same square.
+    const auto hover = square_at(hover_point(), BOARD_ORIGIN, flip);
     compose_board(s, flip);
     draw_background(s);
     compose_hover_light(s, hover, flip);

@@ -10,6 +10,7 @@
 #include "main/app_state.h"
 #include "main/controls.h"
 #include "main/game_screen.h"
+#include "main/keys.h"
 #include "main/menu.h"
 #include "main/picture.h"
 #include "main/shell.h"
@@ -34,13 +35,18 @@ bool is_quit(const SDL_Event& event) {
 void handle_event(const SDL_Event& event) {
     switch (event.type) {
         case SDL_KEYDOWN:
-            if (event.key.repeat) break;  // a held key acts once
             if (event.key.keysym.sym == SDLK_b) {
+                if (event.key.repeat) break;  // a held B turns the board once
                 app.FLIP_BOARD = !app.FLIP_BOARD;
                 std::cout << (app.FLIP_BOARD ? "True" : "False") << std::endl;
             } else if (event.key.keysym.sym == SDLK_F11) {
-                toggle_fullscreen();
+                if (!event.key.repeat) toggle_fullscreen();
+            } else {
+                handle_play_key(event.key);
             }
+            break;
+        case SDL_MOUSEMOTION:
+            pointer_moved({event.motion.x, event.motion.y});
             break;
         case SDL_WINDOWEVENT:
             // Resized, uncovered, restored: whatever happened, the window is shown anew.
@@ -55,6 +61,7 @@ void handle_event(const SDL_Event& event) {
             break;
         case SDL_MOUSEBUTTONDOWN:
             if (event.button.button != SDL_BUTTON_LEFT) break;
+            app.keys_lead = false;  // the lights follow the hand that pressed
             if (!app.clicking) {
                 app.clicked = true;
                 app.press_point = window_to_picture({event.button.x, event.button.y});

@@ -4,6 +4,7 @@
 
 #include "components/shared.h"
 #include "main/app_state.h"
+#include "main/keys.h"
 #include "main/layout.h"
 #include "main/picture.h"
 #include "main/shell.h"
@@ -29,6 +30,7 @@ void start_game(chess::Colour colour) {
     app.gen_next_move_timer = app.gen_next_move_flag ? next_move_due() : 0;
     end_press();
     clear_selection();
+    reset_keys();
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "components/shared.h"
 #include "main/app_state.h"
+#include "main/keys.h"
 #include "main/shell.h"
 #include "main/view.h"
 
@@ -11,7 +12,7 @@ PictureInputs picture_inputs(std::string_view screen) {
     const Shell& s = shell();
     return {.screen = std::string(screen),
             .flip = app.FLIP_BOARD,
-            .pointer = POINTER.position(),
+            .pointer = hover_point(),
             .position = BOARD.repetition_key(),
             .plies = BOARD.move_history().size(),
             .selected = app.sel_square,

@@ -18,7 +18,7 @@ namespace brackwell {
 struct PictureInputs {
     std::string screen;  // the screen the pass draws: the mode read at its top
     bool flip = false;
-    Point pointer;               // in picture pixels: the hover light, the square's name
+    Point pointer;               // hover_point(): the hover light, the square's name
     std::uint64_t position = 0;  // BOARD: placement, side to move, castling rights
     std::size_t plies = 0;       // ... and how far its game has come
     std::optional<chess::Square> selected;

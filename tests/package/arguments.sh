@@ -63,7 +63,8 @@ done
 
 # The game's help tells the keys and where the games go.
 run "$game" --help
-for word in "left mouse button" "  B " "F11" "Escape" "games/" "working directory"; do
+for word in "left mouse button" "arrow keys" "Space, Enter" "Tab" "  B " "F11" "Escape" "games/" \
+  "working directory"; do
   [[ "$out" == *"$word"* ]] || fail "brackwell --help does not mention '$word'"
 done
 

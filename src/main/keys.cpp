@@ -1,0 +1,136 @@
+#include "main/keys.h"
+
+#include "chess/types.h"
+#include "main/app_state.h"
+#include "main/layout.h"
+#include "main/seams.h"
+#include "main/view.h"
+
+namespace brackwell {
+
+namespace {
+
+// The order that Tab follows on each screen; the board stands for the cursor.
+constexpr KeyFocus GAME_ORDER[] = {KeyFocus::board, KeyFocus::takeback, KeyFocus::back_to_menu};
+constexpr KeyFocus MENU_ORDER[] = {KeyFocus::play_white, KeyFocus::play_black};
+
+// The square the cursor starts on: the player's king's pawn.
+chess::Square first_cursor_square() { return app.PLAYER == chess::Black ? chess::E7 : chess::E2; }
+
+// The centre of `square` in the picture, in the current orientation.
+Point square_centre(chess::Square square) {
+    const SDL_Rect r = square_rect(square, app.FLIP_BOARD);
+    return {BOARD_ORIGIN.x + r.x + SQUARE_SIZE / 2, BOARD_ORIGIN.y + r.y + SQUARE_SIZE / 2};
+}
+
+// Where a focused element lies in the picture: its centre.
+Point focus_point(KeyFocus focus) {
+    switch (focus) {
+        case KeyFocus::board:
+            return square_centre(app.cursor.value_or(first_cursor_square()));
+        case KeyFocus::takeback:
+            return centre_of(TAKEBACK_BUTTON_RECT);
+        case KeyFocus::back_to_menu:
+            return centre_of(MENU_BUTTON_RECT);
+        case KeyFocus::play_white:
+            return centre_of(WHITE_BUTTON_RECT);
+        case KeyFocus::play_black:
+            return centre_of(BLACK_BUTTON_RECT);
+    }
+    return {};
+}
+
+// The keys take the lights from the pointer, which stays where it is now.
+void lead() {
+    app.keys_lead = true;
+    app.pointer_at_lead = seams.MOUSE->position();
+}
+
+// The focus `step` places on in `order` (wrapping), from the one focused now; from none, the
+// first place forward or the last backward.
+template <std::size_t N>
+KeyFocus step_focus(const KeyFocus (&order)[N], int step) {
+    int at = -1;
+    for (std::size_t i = 0; i < N; ++i) {
+        if (app.key_focus == order[i]) at = static_cast<int>(i);
+    }
+    if (at < 0) return order[step > 0 ? 0 : N - 1];
+    return order[(at + step + static_cast<int>(N)) % static_cast<int>(N)];
+}
+
+// Tab, Shift+Tab, and on the menu Up and Down.
+void move_focus(int step) {
+    const bool menu = app.SCREEN_MODE == MENU_MODE;
+    if (!menu && !app.key_focus) app.key_focus = KeyFocus::board;
+    app.key_focus = menu ? step_focus(MENU_ORDER, step) : step_focus(GAME_ORDER, step);
+    if (app.key_focus == KeyFocus::board && !app.cursor) app.cursor = first_cursor_square();
+    lead();
+}
+
+// An arrow key in a game: shows the cursor where it was, or moves it when it shows already.
+void move_cursor(int right, int down) {
+    const bool shown = app.keys_lead && app.key_focus == KeyFocus::board && app.cursor;
+    app.key_focus = KeyFocus::board;
+    if (!app.cursor) {
+        app.cursor = first_cursor_square();
+    } else if (shown) {
+        // Along the screen's columns and rows, whichever way the board is turned.
+        const SDL_Rect r = square_rect(*app.cursor, app.FLIP_BOARD);
+        const int column = (r.x / SQUARE_SIZE + right + 8) % 8;
+        const int row = (r.y / SQUARE_SIZE + down + 8) % 8;
+        app.cursor = square_at({column * SQUARE_SIZE, row * SQUARE_SIZE}, {0, 0}, app.FLIP_BOARD);
+    }
+    lead();
+}
+
+// Space or Enter: a left press at the focused element, as the pointer's would be.
+void press_focus() {
+    if (!app.keys_lead || !app.key_focus) return;
+    app.clicked = true;
+    app.press_point = focus_point(*app.key_focus);
+}
+
+}  // namespace
+
+void handle_play_key(const SDL_KeyboardEvent& key) {
+    const bool menu = app.SCREEN_MODE == MENU_MODE;
+    const bool back = (key.keysym.mod & KMOD_SHIFT) != 0;
+    switch (key.keysym.sym) {
+        case SDLK_TAB:
+            return move_focus(back ? -1 : 1);
+        case SDLK_UP:
+            return menu ? move_focus(-1) : move_cursor(0, -1);
+        case SDLK_DOWN:
+            return menu ? move_focus(1) : move_cursor(0, 1);
+        case SDLK_LEFT:
+            if (!menu) move_cursor(-1, 0);
+            return;
+        case SDLK_RIGHT:
+            if (!menu) move_cursor(1, 0);
+            return;
+        case SDLK_SPACE:
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER:
+            if (!key.repeat) press_focus();
+            return;
+        default:
+            return;
+    }
+}
+
+void pointer_moved(Point window_point) {
+    if (app.keys_lead && window_point != app.pointer_at_lead) app.keys_lead = false;
+}
+
+Point hover_point() {
+    if (app.keys_lead && app.key_focus) return focus_point(*app.key_focus);
+    return POINTER.position();
+}
+
+void reset_keys() {
+    app.key_focus.reset();
+    app.cursor.reset();
+    app.keys_lead = false;
+}
+
+}  // namespace brackwell

@@ -1,0 +1,34 @@
+// Play from the keyboard, shown by the picture's own lights: the keys move a focus over the
+// buttons and a cursor over the board, and the hover light, the square's name and a button's
+// lit fill show where it is, exactly as they show where the pointer is.
+//
+// Menu: Down and Tab focus the next start button, Up and Shift+Tab the previous one (from none:
+// "play game as white", and "play game as black"). Game: the first arrow key of a game shows
+// the cursor on the player's king's-pawn square (e2, or e7 as Black); each later one moves it a
+// square in its direction as seen on the screen, wrapping at the edges. Tab goes from the board
+// to "takeback", "back to menu", and back to the board; Shift+Tab the other way. Space, Enter
+// and keypad Enter press the focused button or the cursor's square, as a left press there.
+// Moving the pointer gives the lights back to it; the next such key brings the focus back.
+#pragma once
+
+#include <SDL.h>
+
+#include "components/mouse.h"
+
+namespace brackwell {
+
+// Acts on a key press of the keyboard play; other keys are left alone. Key repeat moves the
+// focus and the cursor; a held Space or Enter presses once.
+void handle_play_key(const SDL_KeyboardEvent& key);
+
+// The pointer moved to `window_point`: when it truly moved, the lights follow it again.
+void pointer_moved(Point window_point);
+
+// Where the lights are, in picture pixels: the centre of the focused element while the keys
+// lead, else the pointer.
+Point hover_point();
+
+// Every new screen begins with nothing focused and no cursor; the lights follow the pointer.
+void reset_keys();
+
+}  // namespace brackwell
