@@ -10,9 +10,9 @@
 namespace brackwell {
 
 const std::map<std::string, gfx::Rgb> colours{
-    {"black", {0, 0, 0}},
-    {"grey", {100, 100, 100}},
-    {"white", {255, 255, 255}},
+    {"black", BUTTON_BLACK},
+    {"grey", BUTTON_GREY},
+    {"white", BUTTON_WHITE},
 };
 
 namespace {
@@ -58,7 +58,6 @@ void Button::render() {
     gfx::blend(*label, *window, x + width / 2 - label->w / 2, y + height / 2 - label->h / 2);
 }
 
-// Lights the button under the pointer and fires it on every tick the left button is held there.
 void Button::tick(Point mousepos, bool clicking) {
     const bool inside = buttonrect.x <= mousepos.x && mousepos.x < buttonrect.x + buttonrect.w &&
                         buttonrect.y <= mousepos.y && mousepos.y < buttonrect.y + buttonrect.h;
@@ -67,8 +66,8 @@ void Button::tick(Point mousepos, bool clicking) {
         textcolour = defaulttextcolour;
         return;
     }
-    buttoncolour = colours.at("white");
-    textcolour = colours.at("black");
+    buttoncolour = BUTTON_WHITE;
+    textcolour = BUTTON_BLACK;
     if (clicking && function) {
         click();
     }

@@ -1,5 +1,7 @@
-// The push button: a labelled rounded rectangle drawn onto the window that lights up under the
-// pointer and runs its action while the left button is held over it.
+// The push button: a labelled rounded rectangle drawn onto a surface, lit when the point it is
+// ticked with lies on it, and running its action when that point is a press's. Which point a
+// tick gets, and so which press fires which button, is the caller's rule (the game's is in
+// main/press.h).
 #pragma once
 
 #include <any>
@@ -12,19 +14,24 @@
 
 namespace brackwell {
 
-extern const std::map<std::string, gfx::Rgb> colours;  // "black", "grey", "white"
+// The button colours, named once; a lit button is white with black text.
+inline constexpr gfx::Rgb BUTTON_BLACK{0, 0, 0};
+inline constexpr gfx::Rgb BUTTON_GREY{100, 100, 100};
+inline constexpr gfx::Rgb BUTTON_WHITE{255, 255, 255};
+extern const std::map<std::string, gfx::Rgb> colours;  // the same by name: "black", "grey", "white"
 
 class Button {
   public:
     using Action = std::function<void(const std::any&)>;
 
     Button(std::string text, SDL_Surface& window, TTF_Font& buttonfont, int x = 0, int y = 0,
-           int width = 100, int height = 20, gfx::Rgb textcolour = colours.at("black"),
-           gfx::Rgb buttoncolour = colours.at("grey"), Action function = {}, std::any args = {});
+           int width = 100, int height = 20, gfx::Rgb textcolour = BUTTON_BLACK,
+           gfx::Rgb buttoncolour = BUTTON_GREY, Action function = {}, std::any args = {});
 
     // Draws the button onto the window in its current colours.
     void render();
-    // Sets the hover or default colours and fires the action while `clicking` over the button.
+    // Lights the button when `mousepos` lies on it, else gives it its default colours; and when
+    // `clicking` (the point is a press's) and it lies on the button, fires the action.
     void tick(Point mousepos, bool clicking = false);
     // Runs the action once; a failure is reported on the console and goes no further.
     void click();

@@ -16,10 +16,4 @@ void clear_selection() {
     app.piece_moves.clear();
 }
 
-void end_press() {
-    app.clicking = false;
-    app.clicked = false;
-    app.press_point.reset();
-}
-
 }  // namespace brackwell

@@ -43,8 +43,7 @@ struct AppState {
     // A left-button press that no game frame has consumed yet.
     bool clicked = false;
     // Where the newest left press began, in picture pixels, until the buttons of one pass have
-    // seen it: a press fires the button it began on once, even when its release came before
-    // the pass (a tap); a press that began elsewhere fires nothing.
+    // seen it (see press.h).
     std::optional<Point> press_point;
     // The keyboard's place: the focused element (none before the first key of a screen), the
     // board cursor's square (none before the first arrow key of a game), whether the lights
@@ -69,9 +68,5 @@ void reset_app_state();
 
 // Drops the selection: no square, no moves.
 void clear_selection();
-
-// The press has done its work: the held flag, the unconsumed press and the press waiting for
-// the buttons are all cleared, so the next action needs a new press.
-void end_press();
 
 }  // namespace brackwell

@@ -10,6 +10,7 @@
 #include "main/app_state.h"
 #include "main/archive.h"
 #include "main/keys.h"
+#include "main/press.h"
 
 namespace brackwell {
 

@@ -7,6 +7,7 @@
 #include "main/app_state.h"
 #include "main/keys.h"
 #include "main/layout.h"
+#include "main/press.h"
 #include "main/shell.h"
 #include "main/view.h"
 
@@ -151,5 +152,7 @@ void tick_game_buttons() {
     tick_button(*shell().TAKEBACK_BUTTON);
     tick_button(*shell().MENU_BUTTON);
 }
+
+void tick_back_to_menu() { tick_button(*shell().MENU_BUTTON); }
 
 }  // namespace brackwell

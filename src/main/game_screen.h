@@ -26,6 +26,9 @@ void game_screen();
 // nothing.
 void tick_game_buttons();
 
+// Ticks "back to menu" alone: in an ended game, the one button that a press may still fire.
+void tick_back_to_menu();
+
 // Draws a box: `text` centred at `centre` on a black rectangle BOX_PADDING larger on every
 // side, its corners rounded to BOX_RADIUS (see layout.h).
 void draw_box(SDL_Surface& target, const SDL_Surface& text, Point centre);

@@ -3,6 +3,7 @@
 #include "chess/types.h"
 #include "main/app_state.h"
 #include "main/layout.h"
+#include "main/press.h"
 #include "main/seams.h"
 #include "main/view.h"
 
@@ -86,8 +87,7 @@ void move_cursor(int right, int down) {
 // Space or Enter: a left press at the focused element, as the pointer's would be.
 void press_focus() {
     if (!app.keys_lead || !app.key_focus) return;
-    app.clicked = true;
-    app.press_point = focus_point(*app.key_focus);
+    key_pressed(focus_point(*app.key_focus));
 }
 
 }  // namespace

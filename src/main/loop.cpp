@@ -13,6 +13,7 @@
 #include "main/keys.h"
 #include "main/menu.h"
 #include "main/picture.h"
+#include "main/press.h"
 #include "main/shell.h"
 #include "main/startup.h"
 #include "main/turn_flow.h"
@@ -56,20 +57,16 @@ void handle_event(const SDL_Event& event) {
             if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST ||
                 event.window.event == SDL_WINDOWEVENT_HIDDEN ||
                 event.window.event == SDL_WINDOWEVENT_MINIMIZED) {
-                app.clicking = false;
+                pointer_released();
             }
             break;
         case SDL_MOUSEBUTTONDOWN:
-            if (event.button.button != SDL_BUTTON_LEFT) break;
-            app.keys_lead = false;  // the lights follow the hand that pressed
-            if (!app.clicking) {
-                app.clicked = true;
-                app.press_point = window_to_picture({event.button.x, event.button.y});
+            if (event.button.button == SDL_BUTTON_LEFT) {
+                pointer_pressed(window_to_picture({event.button.x, event.button.y}));
             }
-            app.clicking = true;
             break;
         case SDL_MOUSEBUTTONUP:
-            if (event.button.button == SDL_BUTTON_LEFT) app.clicking = false;
+            if (event.button.button == SDL_BUTTON_LEFT) pointer_released();
             break;
         default:
             break;
@@ -126,7 +123,7 @@ void run_pass() {
     } else {
         game_pass();
     }
-    app.press_point.reset();
+    end_pass_press();
 }
 
 void run_loop() {

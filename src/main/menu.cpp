@@ -7,6 +7,7 @@
 #include "main/keys.h"
 #include "main/layout.h"
 #include "main/picture.h"
+#include "main/press.h"
 #include "main/shell.h"
 #include "main/turn_flow.h"
 #include "main/view.h"

@@ -24,12 +24,20 @@ PictureInputs picture_inputs(std::string_view screen) {
                                s.BLACK_BUTTON->buttoncolour, s.MENU_BUTTON->buttoncolour}};
 }
 
+namespace {
+
+// What the picture last drawn on the canvas was made of; none before the first.
+std::optional<PictureInputs> drawn;
+
+}  // namespace
+
 bool must_draw(std::string_view screen) {
-    Shell& s = shell();
     PictureInputs now = picture_inputs(screen);
-    if (!app.press_point && s.drawn == now) return false;
-    s.drawn = std::move(now);
+    if (!app.press_point && drawn == now) return false;
+    drawn = std::move(now);
     return true;
 }
+
+void forget_drawn_picture() { drawn.reset(); }
 
 }  // namespace brackwell

@@ -39,4 +39,8 @@ PictureInputs picture_inputs(std::string_view screen);
 // Records the inputs as drawn when it answers yes.
 bool must_draw(std::string_view screen);
 
+// Forgets the picture last drawn, so that the next pass draws afresh: for a new shell, whose
+// canvas holds nothing yet.
+void forget_drawn_picture();
+
 }  // namespace brackwell

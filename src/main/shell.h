@@ -12,7 +12,6 @@
 #include "gfx/gfx.h"
 #include "gfx/tracked_layer.h"
 #include "main/layout.h"
-#include "main/picture.h"
 #include "main/seams.h"
 
 namespace brackwell {
@@ -65,8 +64,6 @@ struct Shell {
     SDL_Surface* screen = nullptr;  // the canvas
     // The window shows no picture or an old one: it must be presented again.
     bool window_stale = true;
-    // What the picture last drawn on the canvas was made of; none before the first.
-    std::optional<PictureInputs> drawn;
     gfx::Font font;
 
     // The named layers live in LAYERS; these point at them. BOARD_UNIT is held here.

@@ -17,6 +17,7 @@
 #include "main/controls.h"
 #include "main/layout.h"
 #include "main/menu.h"
+#include "main/picture.h"
 #include "main/view.h"
 #include "main/ways_out.h"
 
@@ -140,7 +141,7 @@ void make_layers(Shell& s) {
 void make_buttons(Shell& s) {
     const auto make = [&s](std::optional<Button>& b, const char* text, const SDL_Rect& r,
                            Button::Action action) {
-        b.emplace(text, *s.screen, *s.font, r.x, r.y, r.w, r.h, BLACK_TEXT, colours.at("grey"),
+        b.emplace(text, *s.screen, *s.font, r.x, r.y, r.w, r.h, BLACK_TEXT, BUTTON_GREY,
                   std::move(action));
     };
     make(s.TAKEBACK_BUTTON, "takeback", TAKEBACK_BUTTON_RECT, takeback);
@@ -243,13 +244,21 @@ Shell::~Shell() {
     if (current_shell == this) current_shell = nullptr;
 }
 
-// The shell of the running program.
-Shell& shell() { return *current_shell; }
+// The shell of the running program. Asked for before start-up or after its end, it stops the
+// program with the reason rather than read through a null pointer.
+Shell& shell() {
+    if (!current_shell) {
+        std::cerr << "brackwell: the shell was used before start-up or after its end" << std::endl;
+        std::abort();
+    }
+    return *current_shell;
+}
 
 bool has_shell() { return current_shell != nullptr; }
 
 std::unique_ptr<Shell> start_up() {
     auto s = std::make_unique<Shell>();
+    forget_drawn_picture();
     set_up_shared();
     s->platform.start();
     load_icons(*s);

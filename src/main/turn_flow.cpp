@@ -5,9 +5,9 @@
 #include "components/mouse.h"
 #include "components/shared.h"
 #include "main/app_state.h"
-#include "main/shell.h"
+#include "main/game_screen.h"
+#include "main/press.h"
 #include "main/sounds.h"
-#include "main/view.h"
 
 namespace brackwell {
 
@@ -17,7 +17,7 @@ namespace {
 void find_result() {
     app.game_over = get_game_result(BOARD).over;
     if (!app.game_over) return;
-    tick_button(*shell().MENU_BUTTON);
+    tick_back_to_menu();
     end_press();
 }
 

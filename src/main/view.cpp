@@ -4,7 +4,6 @@
 
 #include "main/app_state.h"
 #include "main/desktop.h"
-#include "main/keys.h"
 #include "main/layout.h"
 #include "main/seams.h"
 #include "main/shell.h"
@@ -73,10 +72,6 @@ Point window_to_picture(Point p) {
 }
 
 Point PictureMouse::position() const { return window_to_picture(seams.MOUSE->position()); }
-
-void tick_button(Button& button) {
-    button.tick(app.press_point.value_or(hover_point()), app.press_point.has_value());
-}
 
 void window_changed() { shell().window_stale = true; }
 

@@ -36,11 +36,6 @@ class PictureMouse final : public Mouse {
 };
 extern const PictureMouse POINTER;
 
-// Ticks `button` as this pass's input stands: with the point where a press began since the
-// last pass, which fires the button it began on, or else with the pointer, which only lights a
-// button up. A press dragged onto a button from elsewhere fires nothing.
-void tick_button(Button& button);
-
 // The window needs the picture shown again (it was resized, uncovered or changed mode).
 void window_changed();
 

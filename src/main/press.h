@@ -1,0 +1,42 @@
+// The press: the one home of the rules by which a left press acts, whether the pointer made it
+// or the keys (Space or Enter where they point, see keys.h).
+//
+// - A press is mapped once, where it began (`press_point`, in picture pixels): the buttons and
+//   the board take it there, whatever the pointer did between the press and the pass.
+// - A press fires the button it began on, once, even when its release came before the pass (a
+//   tap); a press that began elsewhere (the board, the background) fires no button, wherever
+//   it is dragged. A button only lights up under the pointer.
+// - A pointer press that arrives while the button is still held (no release seen) is not a new
+//   press. A release that never comes (the window lost its focus or was minimised with the
+//   button held) is taken as given.
+// - The board takes the press in the next game frame (`clicked`), unless a button's action has
+//   ended the press first.
+#pragma once
+
+#include "components/button.h"
+#include "components/mouse.h"
+
+namespace brackwell {
+
+// A left press of the pointer at `picture_point`.
+void pointer_pressed(Point picture_point);
+
+// The pointer's left button went up, or can no longer be known to be down.
+void pointer_released();
+
+// A press of the keys at `picture_point`: a press as the pointer's, but with nothing held.
+void key_pressed(Point picture_point);
+
+// Ticks `button` as this pass's input stands: with the point where a press began, which fires
+// the button it began on, or else with the hover point (the pointer, or the keys' focus),
+// which only lights a button up.
+void tick_button(Button& button);
+
+// The press has done its work: the held flag, the unconsumed press and the press waiting for
+// the buttons are all cleared, so the next action needs a new press.
+void end_press();
+
+// The pass is over: its buttons have seen the press, which fires nothing more.
+void end_pass_press();
+
+}  // namespace brackwell
