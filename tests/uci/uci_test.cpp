@@ -66,6 +66,9 @@ TEST(UciConsole, ReportsErrorsAndGoesOn) {
                          "position fen",
                          "position fen 8/8/8/8 w - - 0 1",
                          "position fen QQQQQQrk/Q4Qpp/Q5QQ/Q6Q/Q6Q/Q6Q/Q6Q/KQQQQQQQ w - - 0 1",
+                         "position fen 7k/8/8/8/8/8/8/K7 w - - 2147483648 1",
+                         "position fen 7k/8/8/8/8/8/8/K7 w - - 2147483646 1 moves a1a2 h8h7",
+                         "position fen 7k/8/8/8/8/8/8/K7 b - - 0 2147483647 moves h8h7",
                          "position sideways"};
     for (const char* line : bad) {
         const std::string out = run(std::string(line) + "\nd\n");
@@ -75,6 +78,33 @@ TEST(UciConsole, ReportsErrorsAndGoesOn) {
         EXPECT_NE(out.find("fen: rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"),
                   std::string::npos)
             << line;
+    }
+}
+
+// Whatever FEN `d` shows, `position fen` reads back to the same `d`, up to the largest clocks.
+TEST(UciConsole, ReadsBackEveryFenItShows) {
+    struct Case {
+        const char* setup;
+        const char* fen;
+    };
+    const Case cases[] = {
+        {"position startpos moves e2e4 e7e5 g1f3",
+         "rnbqkbnr/pppp1ppp/8/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq - 1 2"},
+        {"position fen 7k/8/8/8/8/8/8/K7 w - - 149 90 moves a1a2",
+         "7k/8/8/8/8/8/K7/8 b - - 150 90"},
+        {"position fen 7k/8/8/8/8/8/8/K7 w - - 1048576 1048576 moves a1a2 h8h7",
+         "8/7k/8/8/8/8/K7/8 w - - 1048578 1048577"},
+        {"position fen 7k/8/8/8/8/8/8/K7 w - - 2147483645 2147483646 moves a1a2 h8h7",
+         "8/7k/8/8/8/8/K7/8 w - - 2147483647 2147483647"},
+        {"position fen 7k/8/8/8/8/8/8/K7 b - - 2147483647 2147483647",
+         "7k/8/8/8/8/8/8/K7 b - - 2147483647 2147483647"},
+        {"position fen 7k/8/8/8/8/8/P7/K7 w - - 2147483647 2147483647 moves a2a3",
+         "7k/8/8/8/8/P7/8/K7 b - - 0 2147483647"},
+    };
+    for (const Case& c : cases) {
+        const std::string shown = run(std::string(c.setup) + "\nd\n");
+        ASSERT_EQ(shown.substr(0, shown.find('\n')), "fen: "s + c.fen) << c.setup;
+        EXPECT_EQ(run("position fen "s + c.fen + "\nd\n"), shown) << c.setup;
     }
 }
 
