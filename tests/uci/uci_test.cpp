@@ -211,7 +211,9 @@ class FedInput : public std::streambuf {
 // wait that a fault would make endless fails the test there instead.
 constexpr auto HANG_LIMIT = std::chrono::seconds(30);
 
-// Output that the test reads while the console writes it from its threads.
+// Output that the test reads while the console writes it from its threads. It takes each write
+// a byte at a time, as a pipe may take a long write in parts, so that two writes which the
+// console does not keep apart get mixed here.
 class WatchedOutput : public std::streambuf {
   public:
     // Waits until `text` has been written `times` times; false when HANG_LIMIT passes first.
@@ -248,8 +250,10 @@ class WatchedOutput : public std::streambuf {
 
   private:
     void append(std::string_view piece) {
-        const std::lock_guard lock(mutex_);
-        text_ += piece;
+        for (const char c : piece) {
+            const std::lock_guard lock(mutex_);
+            text_ += c;
+        }
         written_.notify_all();
     }
 
@@ -354,10 +358,63 @@ TEST(UciConsole, StopAndQuitEndARunningPerft) {
     }
 }
 
+// While a perft counts, `isready` is answered at once, on a line of its own; once `stop` has
+// ended the perft, the lines after it are answered in turn.
+TEST(UciConsole, AnswersIsreadyWhileAPerftCounts) {
+    RunningConsole console;
+    console.feed("position startpos\ngo perft 7\nisready\n");
+    ASSERT_TRUE(console.wait_for("readyok\n")) << "no readyok while the perft counted";
+    EXPECT_EQ(console.text().find("Nodes searched"), std::string::npos)
+        << "the readyok waited for the perft";
+    console.feed("stop\nisready\nd\n");
+    const std::string text = console.finish();
+    const auto ready = text.find("readyok\n");
+    EXPECT_TRUE(ready == 0 || text[ready - 1] == '\n') << text;
+    const auto stopped = text.find("\n\nperft stopped: ");
+    ASSERT_NE(stopped, std::string::npos) << text;
+    EXPECT_LT(ready, stopped) << text;
+    EXPECT_NE(text.find(" of 20 moves counted\nreadyok\nfen: rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/"
+                        "RNBQKBNR w KQkq - 0 1\n",
+                        stopped),
+              std::string::npos)
+        << text;
+}
+
+// While a `go` writes its lines piece by piece, each readyok lands between two of its lines,
+// never inside one, and no line of the `go` is lost. The `go` writes from before the first
+// `isready` until `stop` (up to a cap that keeps its output small).
+TEST(UciConsole, AnswersIsreadyBetweenTheLinesOfAGo) {
+    brackwell::UciCommands table = brackwell::standard_uci_commands();
+    table.go_modes["lines"] = [](brackwell::UciSession& s, std::string_view, std::ostream& out) {
+        for (int i = 0; i < 100000 && !s.stop; ++i)
+            out << "line " << i << " of"
+                << " the go\n";
+        while (!s.stop) std::this_thread::yield();
+    };
+    RunningConsole console(std::move(table));
+    console.feed("go lines\n");
+    ASSERT_TRUE(console.wait_for("line 0 of the go\n")) << "the go wrote nothing";
+    constexpr int READIES = 200;
+    std::string readies;
+    for (int i = 0; i < READIES; ++i) readies += "isready\n";
+    console.feed(readies);
+    ASSERT_TRUE(console.wait_for("readyok\n", READIES)) << "the readyoks waited for the go";
+    console.feed("stop\n");
+    std::istringstream text(console.finish());
+    int ready_lines = 0, go_lines = 0;
+    for (std::string line; std::getline(text, line);) {
+        if (line == "readyok")
+            ++ready_lines;
+        else
+            ASSERT_EQ(line, "line " + std::to_string(go_lines++) + " of the go");
+    }
+    EXPECT_EQ(ready_lines, READIES);
+}
+
 TEST(UciConsole, TakesAddedCommandsModesAndDisplayLines) {
     brackwell::UciCommands table = brackwell::standard_uci_commands();
-    table.commands["isready"] = [](brackwell::UciSession&, std::string_view, std::ostream& out) {
-        out << "readyok\n";
+    table.commands["uci"] = [](brackwell::UciSession&, std::string_view, std::ostream& out) {
+        out << "uciok\n";
     };
     table.go_modes[""] = [](brackwell::UciSession& s, std::string_view, std::ostream& out) {
         out << "bestmove " << chess::to_uci(s.position.legal_moves()[0]) << '\n';
@@ -365,11 +422,11 @@ TEST(UciConsole, TakesAddedCommandsModesAndDisplayLines) {
     table.display_lines.push_back([](const brackwell::UciSession& s) {
         return "moves: " + std::to_string(s.position.move_history().size());
     });
-    std::istringstream in("isready\ngo\nposition startpos moves e2e4\nd\n");
+    std::istringstream in("uci\ngo\nposition startpos moves e2e4\nd\n");
     std::ostringstream out;
     brackwell::run_uci(in, out, table);
     const std::string text = out.str();
-    EXPECT_EQ(text.substr(0, 22), "readyok\nbestmove b1a3\n");
+    EXPECT_EQ(text.substr(0, 20), "uciok\nbestmove b1a3\n");
     EXPECT_NE(text.find("\nmoves: 1\n"), std::string::npos);
 }
 
