@@ -146,8 +146,8 @@ Position Position::from_fen(std::string_view fen) {
     b.castling = read_castling(b, fields[2], fen);
     b.ep = read_en_passant(b, fields[3], fen);
     if (fields.size() == 6) {
-        p.halfmove_clock_ = read_number(fields[4], 0, 1 << 20, "halfmove clock", fen);
-        p.fullmove_number_ = read_number(fields[5], 1, 1 << 20, "full-move number", fen);
+        p.halfmove_clock_ = read_number(fields[4], 0, MAX_CLOCK, "halfmove clock", fen);
+        p.fullmove_number_ = read_number(fields[5], 1, MAX_CLOCK, "full-move number", fen);
     }
     p.refresh_keys();
     return p;

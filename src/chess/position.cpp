@@ -92,9 +92,20 @@ bool Position::moves_own_piece(const Move& m) const {
     return code != NO_PIECE && colour_of_code(code) == board_.side;
 }
 
+// Refuses the legal move `m` when it would raise a clock that is already at MAX_CLOCK.
+void Position::check_clocks(const Move& m, bool pawn_move) const {
+    const auto refuse = [&](std::string_view clock) {
+        throw std::overflow_error("move " + to_uci(m) + " would take the " + std::string(clock) +
+                                  " past " + std::to_string(MAX_CLOCK));
+    };
+    if (halfmove_clock_ == MAX_CLOCK && !pawn_move && !is_capture(m)) refuse("halfmove clock");
+    if (fullmove_number_ == MAX_CLOCK && board_.side == Black) refuse("full-move number");
+}
+
 void Position::push(const Move& m) {
     if (!is_legal(m)) throw std::invalid_argument("illegal move " + to_uci(m) + " in " + fen());
     const bool pawn_move = type_of_code(board_.mailbox[m.from_square]) == Pawn;
+    check_clocks(m, pawn_move);
     Undo undo{.key = key_,
               .repetition_key = repetition_key_,
               .halfmove_clock = halfmove_clock_,

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstddef>
+#include <limits>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -52,6 +53,11 @@ class Position {
     // The standard starting position with an empty history.
     Position();
 
+    // The largest halfmove clock and full-move number. A FEN may give any value up to it, and
+    // push refuses a move that would take either past it, so every FEN that fen() writes reads
+    // back.
+    static constexpr int MAX_CLOCK = std::numeric_limits<int>::max();
+
     // Reads a FEN; throws NotationError with a clear message when it is malformed. The position
     // read has an empty move history.
     static Position from_fen(std::string_view fen);
@@ -60,7 +66,8 @@ class Position {
     void reset();
 
     // Plays a move, which must be legal, and adds it to the history; an illegal move throws
-    // std::invalid_argument and changes nothing.
+    // std::invalid_argument and changes nothing, and so does a move that would take a clock past
+    // MAX_CLOCK, with std::overflow_error.
     void push(const Move& m);
     // Takes back the last move of the history, which must not be empty (std::out_of_range),
     // and returns it.
@@ -133,6 +140,7 @@ class Position {
 
     void set_start();
     void refresh_keys();
+    void check_clocks(const Move& m, bool pawn_move) const;
     bool en_passant_capture_legal() const;
     // Whether `m` is a move of a piece of the side to move, the least make_move relies on.
     bool moves_own_piece(const Move& m) const;

@@ -169,6 +169,42 @@ TEST(PositionHistory, PushPopAndCounters) {
     EXPECT_THROW(pos.push({E4, E5, std::nullopt}), std::invalid_argument);
 }
 
+// The clocks go up to MAX_CLOCK and no further: a FEN may give it, a move that would raise a
+// clock past it is refused and changes nothing, and a move that resets the halfmove clock or
+// leaves the full-move number is played, and taken back to the same clocks.
+TEST(PositionHistory, ClocksStopAtTheirLargestValue) {
+    static_assert(Position::MAX_CLOCK == 2147483647);
+    struct Case {
+        const char* fen;
+        const char* move;
+        const char* after;  // null: the move is refused
+    };
+    const Case cases[] = {
+        {"7k/8/8/8/8/8/P7/K7 w - - 2147483646 9", "a1b1", "7k/8/8/8/8/8/P7/1K6 b - - 2147483647 9"},
+        {"7k/8/8/8/8/8/P7/K7 w - - 2147483647 9", "a1b1", nullptr},
+        {"7k/8/8/8/8/8/P7/K7 w - - 2147483647 9", "a2a3", "7k/8/8/8/8/P7/8/K7 b - - 0 9"},
+        {"7k/8/8/8/8/8/8/Kr6 w - - 2147483647 9", "a1b1", "7k/8/8/8/8/8/8/1K6 b - - 0 9"},
+        {"7k/8/8/8/8/8/8/K7 w - - 0 2147483647", "a1a2", "7k/8/8/8/8/8/K7/8 b - - 1 2147483647"},
+        {"7k/8/8/8/8/8/8/K7 b - - 0 2147483646", "h8h7", "8/7k/8/8/8/8/8/K7 w - - 1 2147483647"},
+        {"7k/8/8/8/8/8/8/K7 b - - 0 2147483647", "h8h7", nullptr},
+    };
+    for (const Case& c : cases) {
+        Position pos = Position::from_fen(c.fen);
+        const Move move = parse_uci(pos, c.move);
+        if (!c.after) {
+            EXPECT_THROW(pos.push(move), std::overflow_error) << c.fen << ' ' << c.move;
+            EXPECT_EQ(pos.fen(), c.fen);
+            EXPECT_TRUE(pos.move_history().empty()) << c.fen;
+            continue;
+        }
+        pos.push(move);
+        EXPECT_EQ(pos.fen(), c.after) << c.fen << ' ' << c.move;
+        EXPECT_EQ(Position::from_fen(pos.fen()).fen(), pos.fen());
+        pos.pop();
+        EXPECT_EQ(pos.fen(), c.fen);
+    }
+}
+
 TEST(PositionAttackers, AreGeometricPinnedOrGuarding) {
     const Position pos = Position::from_fen("4k3/8/8/q7/8/2N5/3B4/RK1Q4 w - - 0 1");
     EXPECT_EQ(pos.attackers(White, D2), square_bb(D1));  // the guard of an own piece
@@ -329,6 +365,9 @@ TEST(Fen, RefusesMalformedTextWithItsReason) {
         {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - -1 1", "bad halfmove clock"},
         {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 0", "bad full-move number"},
         {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - x 1", "bad halfmove clock"},
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 2147483648 1", "bad halfmove clock"},
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 2147483648",
+         "bad full-move number"},
         {"rnbqqbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQ - 0 1",
          "Black must have exactly one king"},
         {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBKKBNR w kq - 0 1",

@@ -68,5 +68,12 @@ for word in "left mouse button" "arrow keys" "Space, Enter" "Tab" "  B " "F11" "
   [[ "$out" == *"$word"* ]] || fail "brackwell --help does not mention '$word'"
 done
 
+# The console's help tells what a running go lets through, how it ends early, and the longest
+# line it takes.
+run "$uci" --help
+for word in "stop, quit" "isready is answered at once" "perft stopped" "1048576 bytes"; do
+  [[ "$out" == *"$word"* ]] || fail "brackwell-uci --help does not mention '$word'"
+done
+
 [ "$failures" -eq 0 ] || exit 1
 echo "PASS"

@@ -7,6 +7,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "chess/notation.h"
@@ -237,8 +238,10 @@ TEST(UciEngine, ReportsErrorsAndGoesOn) {
         const std::vector<std::string> lines = split_lines(out);
         ASSERT_EQ(lines.size(), 11u) << line << "\n" << out;
         EXPECT_EQ(lines[2], "uciok") << line;
-        EXPECT_EQ(lines[3].rfind("error: ", 0), 0u) << line << ": " << lines[3];
-        EXPECT_EQ(lines[4], "readyok") << line;
+        // A bad `go` is answered on the thread of the `go`, and `isready` does not wait for it.
+        const bool ready_first = lines[3] == "readyok" && std::string_view(line).starts_with("go ");
+        EXPECT_EQ(lines[ready_first ? 4 : 3].rfind("error: ", 0), 0u) << line << "\n" << out;
+        EXPECT_EQ(lines[ready_first ? 3 : 4], "readyok") << line;
         EXPECT_TRUE(black_book.count(lines[5].substr(9))) << line << ": " << lines[5];
         EXPECT_EQ(lines[6], "fen: rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1")
             << line;

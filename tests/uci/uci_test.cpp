@@ -9,7 +9,9 @@
 #include <mutex>
 #include <random>
 #include <sstream>
+#include <streambuf>
 #include <string>
+#include <string_view>
 #include <thread>
 
 namespace {
@@ -66,6 +68,9 @@ TEST(UciConsole, ReportsErrorsAndGoesOn) {
                          "position fen",
                          "position fen 8/8/8/8 w - - 0 1",
                          "position fen QQQQQQrk/Q4Qpp/Q5QQ/Q6Q/Q6Q/Q6Q/Q6Q/KQQQQQQQ w - - 0 1",
+                         "position fen 7k/8/8/8/8/8/8/K7 w - - 2147483648 1",
+                         "position fen 7k/8/8/8/8/8/8/K7 w - - 2147483646 1 moves a1a2 h8h7",
+                         "position fen 7k/8/8/8/8/8/8/K7 b - - 0 2147483647 moves h8h7",
                          "position sideways"};
     for (const char* line : bad) {
         const std::string out = run(std::string(line) + "\nd\n");
@@ -75,6 +80,33 @@ TEST(UciConsole, ReportsErrorsAndGoesOn) {
         EXPECT_NE(out.find("fen: rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"),
                   std::string::npos)
             << line;
+    }
+}
+
+// Whatever FEN `d` shows, `position fen` reads back to the same `d`, up to the largest clocks.
+TEST(UciConsole, ReadsBackEveryFenItShows) {
+    struct Case {
+        const char* setup;
+        const char* fen;
+    };
+    const Case cases[] = {
+        {"position startpos moves e2e4 e7e5 g1f3",
+         "rnbqkbnr/pppp1ppp/8/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq - 1 2"},
+        {"position fen 7k/8/8/8/8/8/8/K7 w - - 149 90 moves a1a2",
+         "7k/8/8/8/8/8/K7/8 b - - 150 90"},
+        {"position fen 7k/8/8/8/8/8/8/K7 w - - 1048576 1048576 moves a1a2 h8h7",
+         "8/7k/8/8/8/8/K7/8 w - - 1048578 1048577"},
+        {"position fen 7k/8/8/8/8/8/8/K7 w - - 2147483645 2147483646 moves a1a2 h8h7",
+         "8/7k/8/8/8/8/K7/8 w - - 2147483647 2147483647"},
+        {"position fen 7k/8/8/8/8/8/8/K7 b - - 2147483647 2147483647",
+         "7k/8/8/8/8/8/8/K7 b - - 2147483647 2147483647"},
+        {"position fen 7k/8/8/8/8/8/P7/K7 w - - 2147483647 2147483647 moves a2a3",
+         "7k/8/8/8/8/P7/8/K7 b - - 0 2147483647"},
+    };
+    for (const Case& c : cases) {
+        const std::string shown = run(std::string(c.setup) + "\nd\n");
+        ASSERT_EQ(shown.substr(0, shown.find('\n')), "fen: "s + c.fen) << c.setup;
+        EXPECT_EQ(run("position fen "s + c.fen + "\nd\n"), shown) << c.setup;
     }
 }
 
@@ -108,7 +140,7 @@ TEST(UciConsole, ReadsCrlfLinesAsLfLines) {
 // bytes escaped, whichever part of the console or the rules layer refuses it.
 TEST(UciConsole, QuotesRefusedInputShortAndPrintable) {
     const std::string long_word(300, 'x');
-    const std::string quoted_80 = "\"" + std::string(80, 'x') + "\u2026\"";
+    const std::string quoted_80 = std::string("\"").append(80, 'x').append("\u2026\"");
     struct Case {
         std::string line;
         std::string error;
@@ -131,7 +163,7 @@ TEST(UciConsole, QuotesRefusedInputShortAndPrintable) {
 // A line of up to 1 MB is read; a longer one, however long, gets one error line and the
 // console reads on from the next line.
 TEST(UciConsole, RefusesALineOverOneMegabyte) {
-    const std::string at_limit = "d" + std::string(brackwell::UCI_MAX_LINE - 1, ' ');
+    const std::string at_limit = std::string("d").append(brackwell::UCI_MAX_LINE - 1, ' ');
     EXPECT_EQ(run(at_limit + "\n").substr(0, 5), "fen: ");
     const std::string refused =
         "error: line longer than " + std::to_string(brackwell::UCI_MAX_LINE) + " bytes refused\n";
@@ -175,25 +207,142 @@ class FedInput : public std::streambuf {
     bool closed_ = false;
 };
 
-// `stop` and `quit` end a running perft (perft 7 counts for seconds), whether they arrive while
-// it counts or with it; the next line is answered after it, and `stop` leaves the console ready
-// for the next `go`.
+// Long enough for any machine, however loaded, so that only a console that hangs reaches it: a
+// wait that a fault would make endless fails the test there instead.
+constexpr auto HANG_LIMIT = std::chrono::seconds(30);
+
+// Output that the test reads while the console writes it from its threads. It takes each write
+// a byte at a time, as a pipe may take a long write in parts, so that two writes which the
+// console does not keep apart get mixed here.
+class WatchedOutput : public std::streambuf {
+  public:
+    // Waits until `text` has been written `times` times; false when HANG_LIMIT passes first.
+    bool wait_for(std::string_view text, int times = 1) {
+        std::unique_lock lock(mutex_);
+        std::size_t from = 0;  // where the next match may start
+        int found = 0;
+        return written_.wait_for(lock, HANG_LIMIT, [&] {
+            for (auto at = text_.find(text, from); at != std::string::npos;
+                 at = text_.find(text, from)) {
+                from = at + text.size();
+                if (++found == times) return true;
+            }
+            from = std::max(from, text_.size() + 1 - std::min(text_.size() + 1, text.size()));
+            return false;
+        });
+    }
+
+    std::string text() {
+        const std::lock_guard lock(mutex_);
+        return text_;
+    }
+
+  protected:
+    int_type overflow(int_type c) override {
+        if (!traits_type::eq_int_type(c, traits_type::eof()))
+            append(std::string(1, traits_type::to_char_type(c)));
+        return traits_type::not_eof(c);
+    }
+    std::streamsize xsputn(const char* text, std::streamsize size) override {
+        append(std::string_view(text, std::size_t(size)));
+        return size;
+    }
+
+  private:
+    void append(std::string_view piece) {
+        for (const char c : piece) {
+            const std::lock_guard lock(mutex_);
+            text_ += c;
+        }
+        written_.notify_all();
+    }
+
+    std::mutex mutex_;
+    std::condition_variable written_;
+    std::string text_;
+};
+
+// A console on a thread of its own, fed as the test goes, whose output the test watches. Each
+// `go` mode of its table first tells the test that it has begun, and on which session, so that
+// the test can wait for a running `go`, and stop one itself when it fails with it running.
+class RunningConsole {
+  public:
+    explicit RunningConsole(brackwell::UciCommands table = brackwell::standard_uci_commands())
+        : table_(std::move(table)) {
+        for (auto& [name, mode] : table_.go_modes)
+            mode = [this, run = mode](brackwell::UciSession& s, std::string_view args,
+                                      std::ostream& out) {
+                going(&s);
+                run(s, args, out);
+                going(nullptr);
+            };
+        thread_ = std::thread([this] { brackwell::run_uci(in_, out_, table_); });
+    }
+    RunningConsole(const RunningConsole&) = delete;
+    RunningConsole& operator=(const RunningConsole&) = delete;
+    ~RunningConsole() {
+        stop_go();
+        finish();
+    }
+
+    void feed(const std::string& text) { input_.feed(text); }
+    bool wait_for(std::string_view text, int times = 1) { return output_.wait_for(text, times); }
+    std::string text() { return output_.text(); }
+
+    // Waits until a `go` has begun; false when HANG_LIMIT passes first.
+    bool wait_for_go() {
+        std::unique_lock lock(mutex_);
+        return began_.wait_for(lock, HANG_LIMIT, [&] { return goes_ > 0; });
+    }
+
+    // Raises the stop flag of the running `go`, if any, as `stop` would.
+    void stop_go() {
+        const std::lock_guard lock(mutex_);
+        if (session_) session_->stop = true;
+    }
+
+    // Ends the input, waits for the console to end and returns everything it wrote.
+    std::string finish() {
+        input_.close();
+        if (thread_.joinable()) thread_.join();
+        return output_.text();
+    }
+
+  private:
+    // The session of the `go` that runs now, or null when none does.
+    void going(brackwell::UciSession* session) {
+        const std::lock_guard lock(mutex_);
+        session_ = session;
+        if (session) ++goes_;
+        began_.notify_all();
+    }
+
+    FedInput input_;
+    std::istream in_{&input_};
+    WatchedOutput output_;
+    std::ostream out_{&output_};
+    brackwell::UciCommands table_;
+    std::mutex mutex_;
+    std::condition_variable began_;
+    brackwell::UciSession* session_ = nullptr;
+    int goes_ = 0;
+    std::thread thread_;
+};
+
+// `stop` and `quit` end a running perft (perft 7 counts for seconds), whether they arrive once
+// it has begun or with it; the next line is answered after it, and `stop` leaves the console
+// ready for the next `go`.
 TEST(UciConsole, StopAndQuitEndARunningPerft) {
     for (const std::string ender : {"stop", "quit"}) {
-        for (const bool while_counting : {true, false}) {
-            FedInput input;
-            std::istream in(&input);
-            std::ostringstream out;
-            std::thread console([&] { brackwell::run_uci(in, out); });
+        for (const bool once_begun : {true, false}) {
+            RunningConsole console;
             const std::string after = ender + "\ngo perft 1\nd\n";
-            input.feed("position startpos\ngo perft 7\n" + (while_counting ? "" : after));
-            if (while_counting) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
-                input.feed(after);
+            console.feed("position startpos\ngo perft 7\n" + (once_begun ? "" : after));
+            if (once_begun) {
+                ASSERT_TRUE(console.wait_for_go()) << "the perft did not begin";
+                console.feed(after);
             }
-            input.close();
-            console.join();
-            const std::string text = out.str();
+            const std::string text = console.finish();
             const auto stopped = text.find("\nperft stopped: ");
             ASSERT_NE(stopped, std::string::npos) << ender << "\n" << text;
             EXPECT_NE(text.find(" of 20 moves counted\n", stopped), std::string::npos) << text;
@@ -209,10 +358,63 @@ TEST(UciConsole, StopAndQuitEndARunningPerft) {
     }
 }
 
+// While a perft counts, `isready` is answered at once, on a line of its own; once `stop` has
+// ended the perft, the lines after it are answered in turn.
+TEST(UciConsole, AnswersIsreadyWhileAPerftCounts) {
+    RunningConsole console;
+    console.feed("position startpos\ngo perft 7\nisready\n");
+    ASSERT_TRUE(console.wait_for("readyok\n")) << "no readyok while the perft counted";
+    EXPECT_EQ(console.text().find("Nodes searched"), std::string::npos)
+        << "the readyok waited for the perft";
+    console.feed("stop\nisready\nd\n");
+    const std::string text = console.finish();
+    const auto ready = text.find("readyok\n");
+    EXPECT_TRUE(ready == 0 || text[ready - 1] == '\n') << text;
+    const auto stopped = text.find("\n\nperft stopped: ");
+    ASSERT_NE(stopped, std::string::npos) << text;
+    EXPECT_LT(ready, stopped) << text;
+    EXPECT_NE(text.find(" of 20 moves counted\nreadyok\nfen: rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/"
+                        "RNBQKBNR w KQkq - 0 1\n",
+                        stopped),
+              std::string::npos)
+        << text;
+}
+
+// While a `go` writes its lines piece by piece, each readyok lands between two of its lines,
+// never inside one, and no line of the `go` is lost. The `go` writes from before the first
+// `isready` until `stop` (up to a cap that keeps its output small).
+TEST(UciConsole, AnswersIsreadyBetweenTheLinesOfAGo) {
+    brackwell::UciCommands table = brackwell::standard_uci_commands();
+    table.go_modes["lines"] = [](brackwell::UciSession& s, std::string_view, std::ostream& out) {
+        for (int i = 0; i < 100000 && !s.stop; ++i)
+            out << "line " << i << " of"
+                << " the go\n";
+        while (!s.stop) std::this_thread::yield();
+    };
+    RunningConsole console(std::move(table));
+    console.feed("go lines\n");
+    ASSERT_TRUE(console.wait_for("line 0 of the go\n")) << "the go wrote nothing";
+    constexpr int READIES = 200;
+    std::string readies;
+    for (int i = 0; i < READIES; ++i) readies += "isready\n";
+    console.feed(readies);
+    ASSERT_TRUE(console.wait_for("readyok\n", READIES)) << "the readyoks waited for the go";
+    console.feed("stop\n");
+    std::istringstream text(console.finish());
+    int ready_lines = 0, go_lines = 0;
+    for (std::string line; std::getline(text, line);) {
+        if (line == "readyok")
+            ++ready_lines;
+        else
+            ASSERT_EQ(line, "line " + std::to_string(go_lines++) + " of the go");
+    }
+    EXPECT_EQ(ready_lines, READIES);
+}
+
 TEST(UciConsole, TakesAddedCommandsModesAndDisplayLines) {
     brackwell::UciCommands table = brackwell::standard_uci_commands();
-    table.commands["isready"] = [](brackwell::UciSession&, std::string_view, std::ostream& out) {
-        out << "readyok\n";
+    table.commands["uci"] = [](brackwell::UciSession&, std::string_view, std::ostream& out) {
+        out << "uciok\n";
     };
     table.go_modes[""] = [](brackwell::UciSession& s, std::string_view, std::ostream& out) {
         out << "bestmove " << chess::to_uci(s.position.legal_moves()[0]) << '\n';
@@ -220,11 +422,11 @@ TEST(UciConsole, TakesAddedCommandsModesAndDisplayLines) {
     table.display_lines.push_back([](const brackwell::UciSession& s) {
         return "moves: " + std::to_string(s.position.move_history().size());
     });
-    std::istringstream in("isready\ngo\nposition startpos moves e2e4\nd\n");
+    std::istringstream in("uci\ngo\nposition startpos moves e2e4\nd\n");
     std::ostringstream out;
     brackwell::run_uci(in, out, table);
     const std::string text = out.str();
-    EXPECT_EQ(text.substr(0, 22), "readyok\nbestmove b1a3\n");
+    EXPECT_EQ(text.substr(0, 20), "uciok\nbestmove b1a3\n");
     EXPECT_NE(text.find("\nmoves: 1\n"), std::string::npos);
 }
 

@@ -53,9 +53,6 @@ std::string captured_line(const UciSession& s, chess::Colour colour) {
 
 void add_engine_commands(UciCommands& table) {
     table.commands["uci"] = uci_command;
-    table.commands["isready"] = [](UciSession&, std::string_view, std::ostream& out) {
-        out << "readyok\n";
-    };
     table.commands["ucinewgame"] = [](UciSession& s, std::string_view, std::ostream&) {
         s.position.reset();
     };

@@ -8,12 +8,21 @@
 
 namespace {
 
+// The help names the longest line the console takes.
+static_assert(brackwell::UCI_MAX_LINE == 1048576);
+
 const brackwell::CommandLine UCI_COMMAND_LINE{
     "brackwell-uci",
     "Usage: brackwell-uci [--help | --version]\n"
-    "The UCI console of brackwell's opponent: without arguments it reads commands on standard\n"
-    "input, one per line (uci, isready, ucinewgame, position, go, go perft, scores, d, pgn,\n"
-    "quit), and answers on standard output, so a chess program that speaks UCI can play it.\n"
+    "The UCI console of brackwell's opponent: without arguments it reads commands on\n"
+    "standard input, one per line (uci, isready, ucinewgame, position, go, go perft, scores,\n"
+    "d, pgn, stop, quit), and answers on standard output, so a chess program that speaks UCI\n"
+    "can play it.\n"
+    "\n"
+    "A go runs while the console reads on: isready is answered at once, stop or quit ends a\n"
+    "long go perft early (\"perft stopped: <n> of <m> moves counted\"), and every other\n"
+    "command waits for the go. A line longer than 1048576 bytes (1 MiB) is refused with one\n"
+    "error line, and the console reads on.\n"
     "\n"
     "Options:\n"
     "  --help     show this help and exit\n"

@@ -2,7 +2,9 @@
 #include "uci.h"
 
 #include <charconv>
+#include <mutex>
 #include <stdexcept>
+#include <streambuf>
 #include <thread>
 
 #include "chess/notation.h"
@@ -139,18 +141,84 @@ LineRead read_line(std::istream& in, std::string& line) {
     return too_long ? LineRead::TooLong : LineRead::Line;
 }
 
-// The one `go` that may run beside the reading of input.
+// The console's output stream, which the reading thread and a running `go` both write to: one
+// piece of text at a time, under a lock.
+class SharedOutput {
+  public:
+    explicit SharedOutput(std::ostream& out) : out_(out) {}
+
+    // Writes `text`, then flushes the stream when `flush` is set.
+    void write(std::string_view text, bool flush) {
+        const std::lock_guard lock(mutex_);
+        out_.write(text.data(), std::streamsize(text.size()));
+        if (flush) out_.flush();
+    }
+
+  private:
+    std::mutex mutex_;
+    std::ostream& out_;
+};
+
+// A stream buffer for one thread that passes its text on to the shared output in whole lines, so
+// that a line of one thread never lands inside a line of the other. A flush passes on the whole
+// lines so far and flushes the shared stream; a line without its end waits for it.
+class LineBuffer : public std::streambuf {
+  public:
+    explicit LineBuffer(SharedOutput& to) : to_(to) {}
+    LineBuffer(const LineBuffer&) = delete;
+    LineBuffer& operator=(const LineBuffer&) = delete;
+    // What never got its line end goes out at the end.
+    ~LineBuffer() override {
+        if (!pending_.empty()) to_.write(pending_, true);
+    }
+
+  protected:
+    int_type overflow(int_type c) override {
+        if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+        const char ch = traits_type::to_char_type(c);
+        pending_ += ch;
+        if (ch == '\n') pass_lines(false);
+        return c;
+    }
+
+    std::streamsize xsputn(const char* text, std::streamsize size) override {
+        const std::string_view added(text, std::size_t(size));
+        pending_ += added;
+        if (added.find('\n') != std::string_view::npos) pass_lines(false);
+        return size;
+    }
+
+    int sync() override {
+        pass_lines(true);
+        return 0;
+    }
+
+  private:
+    // Passes on every whole line held; `flush` flushes the shared stream even when there is none.
+    void pass_lines(bool flush) {
+        const std::size_t whole = pending_.rfind('\n') + 1;  // 0 when there is no line end
+        if (whole == 0 && !flush) return;
+        to_.write(std::string_view(pending_).substr(0, whole), flush);
+        pending_.erase(0, whole);
+    }
+
+    SharedOutput& to_;
+    std::string pending_;
+};
+
+// The one `go` that may run beside the reading of input, with its own way to the output.
 class GoRunner {
   public:
+    explicit GoRunner(SharedOutput& out) : buffer_(out), out_(&buffer_) {}
     ~GoRunner() { finish(); }
 
     // Answers a `go` line on a thread of its own.
-    void start(const UciCommands& table, UciSession& session, std::string line, std::ostream& out) {
+    void start(const UciCommands& table, UciSession& session, std::string line) {
         finish();
         session.stop = false;
-        thread_ = std::thread([&table, &session, &out, line = std::move(line)] {
-            handle_uci_line(table, session, line, out);
-            out.flush();
+        thread_ = std::thread([this, &table, &session, line = std::move(line)] {
+            handle_uci_line(table, session, line, out_);
+            out_.flush();
         });
     }
 
@@ -160,6 +228,8 @@ class GoRunner {
     }
 
   private:
+    LineBuffer buffer_;
+    std::ostream out_;
     std::thread thread_;
 };
 
@@ -186,7 +256,9 @@ void handle_uci_line(const UciCommands& table, UciSession& session, std::string_
     const std::string_view word = next_word(args);
     if (word.empty()) return;
     try {
-        if (word == "d") {
+        if (word == "isready") {
+            out << "readyok\n";
+        } else if (word == "d") {
             for (const auto& show : table.display_lines) out << show(session) << '\n';
         } else if (word == "go") {
             run_go(table, session, args, out);
@@ -207,20 +279,24 @@ void run_uci(std::istream& in, std::ostream& out, const UciCommands& table,
     session.random.seed(seed);
     // Reading must not flush `out` while a `go` writes to it.
     std::ostream* const tied = in.tie(nullptr);
-    GoRunner go;
+    SharedOutput shared(out);
+    LineBuffer answer_buffer(shared);
+    std::ostream answers(&answer_buffer);
+    GoRunner go(shared);
     std::string line;
     for (LineRead read; !session.quit && (read = read_line(in, line)) != LineRead::End;) {
         std::string_view rest = line;
         const std::string_view word = read == LineRead::Line ? next_word(rest) : "";
         if (word == "stop" || word == "quit") session.stop = true;
-        go.finish();
+        // `isready` touches nothing that a `go` uses, so it is answered at once.
+        if (word != "isready") go.finish();
         if (read == LineRead::TooLong) {
-            out << "error: line longer than " << UCI_MAX_LINE << " bytes refused" << std::endl;
+            answers << "error: line longer than " << UCI_MAX_LINE << " bytes refused" << std::endl;
         } else if (word == "go") {
-            go.start(table, session, line, out);
+            go.start(table, session, line);
         } else {
-            handle_uci_line(table, session, line, out);
-            out.flush();
+            handle_uci_line(table, session, line, answers);
+            answers.flush();
         }
     }
     go.finish();

@@ -33,14 +33,17 @@ using UciHandler = std::function<void(UciSession&, std::string_view args, std::o
 // One line of `d`, written without its line end.
 using UciDisplayLine = std::function<std::string(const UciSession&)>;
 
-// `d` and `go` are built in: `d` writes every display line, `go` hands the rest of its line to
-// the mode named by its first word. When no mode has that name, the mode "" (a bare `go`) takes
-// the whole rest, so a search such as `go wtime 1000 btime 1000` reaches it.
+// `isready`, `d` and `go` are built in: `isready` answers "readyok", `d` writes every display
+// line, `go` hands the rest of its line to the mode named by its first word. When no mode has
+// that name, the mode "" (a bare `go`) takes the whole rest, so a search such as
+// `go wtime 1000 btime 1000` reaches it.
 //
-// In run_uci a `go` runs on a thread of its own while the console reads on: `stop` and `quit`
-// raise the session's stop flag and wait for the `go` to end, and every other line waits for
-// it before it is answered, so answers keep the order of the lines. Words end at spaces, tabs
-// and carriage returns, so CRLF line ends read like LF ones.
+// In run_uci a `go` runs on a thread of its own while the console reads on: `isready` is
+// answered at once, `stop` and `quit` raise the session's stop flag and wait for the `go` to
+// end, and every other line waits for it before it is answered, so those answers keep the order
+// of the lines. The `go` and the console write to the output stream a whole line at a time, so
+// their lines never mix. Words end at spaces, tabs and carriage returns, so CRLF line ends read
+// like LF ones.
 struct UciCommands {
     std::map<std::string, UciHandler, std::less<>> commands;  // by command word
     std::map<std::string, UciHandler, std::less<>> go_modes;  // by the word after `go`; "" bare
@@ -50,8 +53,8 @@ struct UciCommands {
 // The rules layer's commands: position, go perft, d (fen and legal lines), pgn, stop, quit.
 UciCommands standard_uci_commands();
 
-// Adds the engine's commands: uci, isready, ucinewgame, a bare `go` (search arguments are
-// ignored), scores, and the result and captured lines of `d`.
+// Adds the engine's commands: uci, ucinewgame, a bare `go` (search arguments are ignored),
+// scores, and the result and captured lines of `d`.
 void add_engine_commands(UciCommands& table);
 
 // Every command of brackwell-uci: the rules layer's and the engine's.
