@@ -157,9 +157,8 @@ TEST_F(MenuTest, TheMenuShowsItsButtonsAndLightsTheOneUnderThePointer) {
     EXPECT_EQ(pixel(199, 375), BACKGROUND_PIXEL) << "left of the buttons";
     // The king is centred at (400, 100): the middle of its 64 x 64 image.
     const gfx::Rgba king = gfx::get_pixel(*shell().icon_64, 32, 40);
-    if (king.a == 255) {
-        EXPECT_EQ(pixel(400, 108), king);
-    }
+    ASSERT_EQ(king.a, 255) << "an opaque pixel of the king";
+    EXPECT_EQ(pixel(400, 108), king);
 }
 
 TEST_F(MenuTest, FrameCountsOnAcrossGames) {
