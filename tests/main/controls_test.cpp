@@ -16,14 +16,18 @@ namespace fs = std::filesystem;
 
 const std::vector<std::string> FOOLS_MATE{"f3", "e5", "g4", "Qh4#"};
 
+// A takeback case: the player's colour, the moves before the press, whether the opponent's
+// move is then pending, what the console shows, and the moves left when the takeback is allowed.
 struct TakebackCase {
     const char* name;
     chess::Colour player;
     std::vector<std::string> moves;
-    bool pending;                   // the opponent's move is pending
-    const char* output;             // the console lines
-    std::vector<std::string> left;  // the moves left after the press; empty text: unchanged
+    bool pending;
+    const char* output;
+    std::vector<std::string> left;
 };
+
+const char* const ALLOWED = "takeback clicked\n";
 
 class TakebackTest : public ShellTest, public ::testing::WithParamInterface<TakebackCase> {};
 
@@ -32,24 +36,25 @@ TEST_P(TakebackTest, ThroughTheButton) {
     c.player == chess::White ? game_as_white({}) : game_as_black({});
     play_san(c.moves);
     app.gen_next_move_flag = c.pending;
-    app.gen_next_move_timer = 1000;
+    app.gen_next_move_timer = app.frame + 1000;
+    const auto due = app.gen_next_move_timer;
     const std::string fen_before = BOARD.fen();
-    chess::Position expected;
-    for (const auto& san : c.left) expected.push(chess::parse_san(expected, san));
 
     CapturedOutput out;
     click_button(TAKEBACK_AT);
     EXPECT_EQ(out.str(), c.output);
     EXPECT_FALSE(app.clicking);
     EXPECT_FALSE(app.clicked);
-    if (std::string(c.output) == "takeback clicked\n") {
-        EXPECT_EQ(BOARD.fen(), expected.fen());
-        EXPECT_EQ(BOARD.move_history().size(), c.moves.size() - 2);
+    EXPECT_TRUE(sounds.played.empty()) << "a takeback is silent";
+    if (c.output == std::string(ALLOWED)) {
+        EXPECT_EQ(BOARD.move_history(), play(c.left).move_history());
+        EXPECT_EQ(BOARD.fen(), play(c.left).fen());
         EXPECT_FALSE(app.gen_next_move_flag);
         EXPECT_EQ(app.gen_next_move_timer, 0);
     } else {
         EXPECT_EQ(BOARD.fen(), fen_before);
         EXPECT_EQ(app.gen_next_move_flag, c.pending);
+        EXPECT_EQ(app.gen_next_move_timer, due) << "the refused press leaves the reply due";
     }
     run_pass();  // held down still, or released: no second firing
     EXPECT_EQ(out.str(), c.output);
@@ -58,8 +63,7 @@ TEST_P(TakebackTest, ThroughTheButton) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, TakebackTest,
     ::testing::Values(
-        TakebackCase{
-            "WhiteAfterOneMovePair", chess::White, {"e4", "e5"}, false, "takeback clicked\n", {}},
+        TakebackCase{"WhiteAfterOneMovePair", chess::White, {"e4", "e5"}, false, ALLOWED, {}},
         TakebackCase{"WhiteBeforeAnyMove",
                      chess::White,
                      {},
@@ -82,7 +86,7 @@ INSTANTIATE_TEST_SUITE_P(
                      chess::Black,
                      {"e4", "e5", "Nf3"},
                      false,
-                     "takeback clicked\n",
+                     ALLOWED,
                      {"e4"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
