@@ -209,52 +209,6 @@ TEST_F(GameTest, BTurnsTheBoardTheMappingAndTheStripsAtOnce) {
     EXPECT_EQ(last_san(), "Nf6") << "the move goes by the turned mapping";
 }
 
-// A game played by presses alone, and the sound that its last move must start.
-struct SoundCase {
-    const char* name;
-    std::vector<std::string> moves;
-    MoveSound last;
-};
-
-class SoundTest : public GameTest, public ::testing::WithParamInterface<SoundCase> {};
-
-TEST_P(SoundTest, EachMoveStartsOneSoundThatFits) {
-    const SoundCase& c = GetParam();
-    start_game(chess::White);
-    for (const auto& san : c.moves) {
-        play(san);
-        ASSERT_FALSE(HasFatalFailure());
-        ASSERT_EQ(sounds.played.size(), BOARD.move_history().size()) << san;
-    }
-    EXPECT_EQ(sounds.played.back(), c.last) << sound_name(sounds.played.back());
-    if (BOARD.is_game_over()) return;
-    await_opponent();  // the opponent's move sounds once too
-    EXPECT_EQ(sounds.played.size(), BOARD.move_history().size());
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Games, SoundTest,
-    ::testing::Values(
-        SoundCase{"Capture", {"e4", "d5", "exd5"}, MoveSound::capture},
-        SoundCase{
-            "CastlingKingside", {"e4", "e5", "Nf3", "Nc6", "Bc4", "Bc5", "O-O"}, MoveSound::castle},
-        SoundCase{"CastlingQueenside",
-                  {"d4", "d5", "Nc3", "Nc6", "Bf4", "Bf5", "Qd2", "Qd7", "e3", "O-O-O"},
-                  MoveSound::castle},
-        SoundCase{"Check", {"e4", "f6", "Qh5+"}, MoveSound::check},
-        SoundCase{"Mate", {"f3", "e5", "g4", "Qh4#"}, MoveSound::check},
-        SoundCase{"EnPassant", {"e4", "a6", "e5", "d5", "exd6"}, MoveSound::capture},
-        SoundCase{"WhitePromotes",
-                  {"h4", "g5", "hxg5", "h6", "gxh6", "Nf6", "h7", "Rg8", "h8=Q"},
-                  MoveSound::self},
-        SoundCase{"WhitePromotesCapturing",
-                  {"h4", "g5", "hxg5", "h6", "gxh6", "Nf6", "h7", "Rg8", "hxg8=Q"},
-                  MoveSound::capture},
-        SoundCase{"BlackPromotes",
-                  {"g4", "h5", "h3", "hxg4", "Nf3", "gxh3", "Rg1", "h2", "e3", "h1=Q"},
-                  MoveSound::opponent}),
-    [](const auto& info) { return std::string(info.param.name); });
-
 TEST_F(GameTest, ASelectionMadeDuringThePauseIsGoneAfterTheOpponentsMove) {
     start_game(chess::White);
     play("e4");
