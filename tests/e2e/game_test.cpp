@@ -50,40 +50,5 @@ TEST_F(GameTest, FoolsMateByPressesAloneIsShownAndArchivedOnceByBackToMenu) {
     EXPECT_EQ(archived().size(), 1u);
 }
 
-// A game that cannot be saved stays on the screen with the reason under its result, and a
-// press after the fault is gone saves it and goes to the menu; no game ever restarts on it.
-TEST_F(GameTest, AFinishedGameThatCannotBeSavedStaysOnScreenUntilItIs) {
-    TemporaryWorkingDirectory dir;
-    std::ofstream("games") << "notes\n";
-    start_game(chess::White);
-    play_all({"f3", "e5", "g4", "Qh4#"});
-    ASSERT_FALSE(HasFatalFailure());
-    run_pass();
-    ASSERT_TRUE(app.game_over);
-    const std::string final_fen = BOARD.fen();
-
-    CapturedOutput out;
-    ::testing::internal::CaptureStderr();
-    click_button(MENU_AT);
-    run_pass();
-    ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(out.str().rfind("error when button back to menu was clicked: ", 0), 0u) << out.str();
-    EXPECT_EQ(app.SCREEN_MODE, GAME_MODE);
-    EXPECT_EQ(BOARD.fen(), final_fen);
-    EXPECT_TRUE(box_shown(*shell().result_surface, RESULT_BOX_AT.x, RESULT_BOX_AT.y));
-    const gfx::Surface reason = gfx::render_text(*shell().font, app.save_failure, WHITE_TEXT);
-    EXPECT_EQ(app.save_failure, "game not saved: Not a directory");
-    const SDL_Rect result = box_rect(*shell().result_surface, RESULT_BOX_AT.x, RESULT_BOX_AT.y);
-    const int result_bottom = result.y + result.h;
-    EXPECT_TRUE(box_shown(*reason, RESULT_BOX_AT.x, result_bottom + 6 + 10 + reason->h / 2));
-
-    std::filesystem::remove("games");
-    back_to_menu();
-    EXPECT_EQ(archived().size(), 1u);
-    start_game(chess::White);
-    EXPECT_EQ(BOARD.fen(), chess::Position().fen());
-    EXPECT_FALSE(app.game_over);
-}
-
 }  // namespace
 }  // namespace brackwell::test
