@@ -105,16 +105,25 @@ TEST_F(StateTest, TakebackDropsTheSelectionAndTheResult) {
 
 using GoMenuTest = ShellTest;
 
-TEST_F(GoMenuTest, AnEndedGameIsArchivedOnceAndTheBoardReset) {
+// How "back to menu" is pressed: held down over several passes, or tapped (the press and its
+// release both arrive before the next pass).
+struct MenuPressCase {
+    const char* name;
+    bool tapped;
+};
+
+class EndedGameMenuTest : public ShellTest, public ::testing::WithParamInterface<MenuPressCase> {};
+
+TEST_P(EndedGameMenuTest, ArchivesTheGameOnceAndResetsTheBoard) {
     TemporaryWorkingDirectory dir;
     game_as_white({});
     play_san(FOOLS_MATE);
     const std::string pgn = chess::to_pgn(BOARD);
     run_pass();
     ASSERT_TRUE(app.game_over);
-    hold(MENU_AT);
+    GetParam().tapped ? press(MENU_AT) : hold(MENU_AT);
     run_pass();
-    passes(3);  // still held: nothing fires again
+    passes(3);  // still held, or let go: nothing fires again
     EXPECT_EQ(app.SCREEN_MODE, "menu");
     EXPECT_EQ(entries("games"), std::vector<std::string>{"2024-05-17_21-05-03.pgn"});
     EXPECT_EQ(read_file("games/2024-05-17_21-05-03.pgn"), pgn + "\n");
@@ -122,12 +131,17 @@ TEST_F(GoMenuTest, AnEndedGameIsArchivedOnceAndTheBoardReset) {
     EXPECT_EQ(BOARD.fen(), chess::Position().fen());
     EXPECT_FALSE(app.game_over);
 
-    release();
+    if (!GetParam().tapped) release();
     hold(BLACK_BUTTON_AT);
     run_pass();
     EXPECT_EQ(app.SCREEN_MODE, "game");
     EXPECT_TRUE(BOARD.move_history().empty()) << "the next game starts from the start";
 }
+
+INSTANTIATE_TEST_SUITE_P(Presses, EndedGameMenuTest,
+                         ::testing::Values(MenuPressCase{"HeldDown", false},
+                                           MenuPressCase{"Tapped", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(GoMenuTest, AGameThatRunsIsNotArchived) {
     TemporaryWorkingDirectory dir;
