@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <optional>
 #include <tuple>
 
@@ -51,9 +52,11 @@ TEST(MouseSquare, CornersEdgesAndOffBoardPoints) {
 }
 
 // Every pixel on and around the board maps to the square whose rectangle holds it, or to none
-// exactly when it is off the board; so clicks and drawing agree everywhere.
+// exactly when it is off the board, and each square's rectangle holds exactly the pixels that map
+// to it; so clicks and drawing agree everywhere.
 TEST(MouseSquare, AgreesWithSquareRectAtEveryPixel) {
     for (bool flip : {false, true}) {
+        std::array<int, chess::SQUARE_COUNT> mapped{};
         for (int py = -60; py < 460; ++py) {
             for (int px = -60; px < 460; ++px) {
                 const FixedMouse mouse({ORIGIN.x + px, ORIGIN.y + py});
@@ -66,19 +69,12 @@ TEST(MouseSquare, AgreesWithSquareRectAtEveryPixel) {
                 const SDL_Rect r = square_rect(*square, flip);
                 ASSERT_TRUE(r.x <= px && px < r.x + r.w && r.y <= py && py < r.y + r.h)
                     << px << ", " << py << " flip " << flip;
+                ++mapped[*square];
             }
         }
-    }
-}
-
-// The centre of each square's rectangle, shifted by the origin, maps back to that square.
-TEST(MouseSquare, CentreOfEverySquareMapsBack) {
-    for (bool flip : {false, true}) {
         for (int s = 0; s < chess::SQUARE_COUNT; ++s) {
-            const auto square = static_cast<Square>(s);
-            const SDL_Rect r = square_rect(square, flip);
-            const FixedMouse mouse({ORIGIN.x + r.x + r.w / 2, ORIGIN.y + r.y + r.h / 2});
-            EXPECT_EQ(get_mouse_square(mouse, ORIGIN, flip), square) << s << " flip " << flip;
+            const SDL_Rect r = square_rect(static_cast<Square>(s), flip);
+            EXPECT_EQ(mapped[s], r.w * r.h) << s << " flip " << flip;
         }
     }
 }

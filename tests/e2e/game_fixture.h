@@ -91,17 +91,11 @@ class GameTest : public ShellTest {
         run_pass();  // the menu, which also takes the release
     }
 
-    // The window's pixel in the middle of a square, in the current orientation.
-    static gfx::Rgba square_pixel(chess::Square s) { return pixel(centre(s).x, centre(s).y); }
-
     // Whether the window shows a black box round `text` centred at (x, y): its padding above
     // and left of the text is black.
     static bool box_shown(const SDL_Surface& text, int x, int y) {
         const SDL_Rect r = box_rect(text, x, y);
         return pixel(x, r.y + 4) == BLACK_PIXEL && pixel(r.x + 4, y) == BLACK_PIXEL;
-    }
-    static bool thinking_box_shown() {
-        return box_shown(*shell().thinking_text, THINKING_BOX_AT.x, THINKING_BOX_AT.y);
     }
 };
 

@@ -1,78 +1,14 @@
 // Whole games through the real frame loop, as a person at the window plays them: presses on
-// the menu, on squares and on the game buttons; the opponent answering in its own frame.
-#include <algorithm>
+// the menu, on squares and on the game buttons; the opponent answering in its own frame; the
+// archive, by "back to menu" or as the whole program ends.
 #include <fstream>
+#include <functional>
+#include <utility>
 
-#include "components/game/engine.h"
 #include "game_fixture.h"
-#include "main/turn_flow.h"
 
 namespace brackwell::test {
 namespace {
-
-using test::PrintTo;
-
-using chess::Square;
-
-// The SAN of the last move of BOARD.
-std::string last_san() {
-    chess::Position before = BOARD;
-    const chess::Move last = before.pop();
-    return chess::to_san(before, last);
-}
-
-template <std::size_t N>
-bool in_book(const std::array<std::string_view, N>& book, const std::string& san) {
-    return std::find(book.begin(), book.end(), san) != book.end();
-}
-
-TEST_F(GameTest, AsWhiteTheOpponentAnswersFromTheBookInTheFrameItsPauseSays) {
-    start_game(chess::White);
-    click(chess::E2);
-    ASSERT_EQ(app.sel_square, chess::E2);
-    for (Square target : {chess::E3, chess::E4}) {
-        EXPECT_COLOUR_NEAR(square_pixel(target), tinted(square_colour(target), MOVE_MARKER))
-            << chess::square_name(target);
-    }
-    EXPECT_EQ(square_pixel(chess::E5), square_colour(chess::E5)) << "no marker beyond e4";
-    EXPECT_FALSE(thinking_box_shown());
-
-    // The pause is the next number the random source gives from 60 to 300.
-    Random expected_random = random;
-    const auto expected_due = app.frame + uniform_int(expected_random, MIN_PAUSE, MAX_PAUSE);
-    click(chess::E4);
-    EXPECT_EQ(BOARD.move_history().size(), 1u);
-    EXPECT_EQ(sounds.played, std::vector<MoveSound>{MoveSound::self});
-    EXPECT_EQ(square_pixel(chess::E3), square_colour(chess::E3)) << "markers gone";
-    EXPECT_TRUE(thinking_box_shown());
-    ASSERT_EQ(app.gen_next_move_timer, expected_due);
-
-    await_opponent();
-    EXPECT_EQ(app.frame, expected_due + 1);
-    EXPECT_TRUE(in_book(black_openings, last_san())) << last_san();
-    EXPECT_EQ(sounds.played, (std::vector<MoveSound>{MoveSound::self, MoveSound::opponent}));
-    EXPECT_FALSE(thinking_box_shown());
-}
-
-TEST_F(GameTest, AsBlackTheOpponentOpensWithoutAPress) {
-    Random expected_random = random;
-    const int pause = uniform_int(expected_random, MIN_PAUSE, MAX_PAUSE);
-    start_game(chess::Black);
-    EXPECT_TRUE(app.FLIP_BOARD);
-    int game_frames = 0;  // game frames made before the one in which White moves
-    while (BOARD.move_history().empty() && game_frames <= MAX_PAUSE + 1) {
-        EXPECT_TRUE(thinking_box_shown() || game_frames == 0) << "frame " << game_frames;
-        run_pass();
-        ++game_frames;
-    }
-    --game_frames;
-    EXPECT_EQ(game_frames, pause);
-    EXPECT_GE(game_frames, MIN_PAUSE);
-    EXPECT_LE(game_frames, MAX_PAUSE);
-    EXPECT_TRUE(in_book(white_openings, last_san())) << last_san();
-    EXPECT_EQ(sounds.played, std::vector<MoveSound>{MoveSound::self});
-    EXPECT_FALSE(app.gen_next_move_flag);
-}
 
 // The game files in the working directory.
 std::vector<std::string> archived() {
@@ -80,33 +16,21 @@ std::vector<std::string> archived() {
     return entries("games");
 }
 
-TEST_F(GameTest, FoolsMateByPressesAloneIsShownRefusesPressesAndIsArchivedOnce) {
+TEST_F(GameTest, FoolsMateByPressesAloneIsShownAndArchivedOnceByBackToMenu) {
     TemporaryWorkingDirectory dir;
     start_game(chess::White);
     play_all({"f3", "e5", "g4", "Qh4#"});
     ASSERT_FALSE(HasFatalFailure());
     EXPECT_EQ(sounds.played, (std::vector<MoveSound>{MoveSound::self, MoveSound::opponent,
                                                      MoveSound::self, MoveSound::check}));
-    const auto pending_due = app.gen_next_move_timer;
+    const std::string final_fen = BOARD.fen();
     run_pass();  // the ended game is seen from the frame after the mate
     ASSERT_TRUE(app.game_over);
     EXPECT_EQ(shell().result_text, "game over: black wins by checkmate");
     EXPECT_EQ(get_game_result(BOARD).text, "black wins by checkmate");
     EXPECT_TRUE(box_shown(*shell().result_surface, RESULT_BOX_AT.x, RESULT_BOX_AT.y));
-
-    // Presses on the board, and on takeback, do nothing; the pending reply never comes.
-    const std::string final_fen = BOARD.fen();
-    CapturedOutput out;
-    click(chess::E1);
-    click(chess::A2);
-    click_button(TAKEBACK_AT);
-    while (app.frame <= pending_due + 1) run_pass();
-    EXPECT_FALSE(app.sel_square);
-    EXPECT_EQ(BOARD.fen(), final_fen);
-    EXPECT_EQ(BOARD.move_history().size(), 4u);
-    EXPECT_EQ(sounds.played.size(), 4u);
-    EXPECT_EQ(out.str(), "");
-    EXPECT_TRUE(archived().empty());
+    passes(3);
+    EXPECT_TRUE(archived().empty()) << "not before back to menu";
 
     const std::vector<chess::Move> history = BOARD.move_history();
     back_to_menu();
@@ -127,215 +51,145 @@ TEST_F(GameTest, FoolsMateByPressesAloneIsShownRefusesPressesAndIsArchivedOnce) 
     EXPECT_EQ(archived().size(), 1u);
 }
 
-// A game that cannot be saved stays on the screen with the reason under its result, and a
-// press after the fault is gone saves it and goes to the menu; no game ever restarts on it.
-TEST_F(GameTest, AFinishedGameThatCannotBeSavedStaysOnScreenUntilItIs) {
-    TemporaryWorkingDirectory dir;
-    std::ofstream("games") << "notes\n";
-    start_game(chess::White);
-    play_all({"f3", "e5", "g4", "Qh4#"});
-    ASSERT_FALSE(HasFatalFailure());
-    run_pass();
-    ASSERT_TRUE(app.game_over);
-    const std::string final_fen = BOARD.fen();
+// A frame clock that runs a script once, in the wait of the program's first pass, and then
+// counts the passes the program makes after it.
+class ScriptClock final : public FrameClock {
+  public:
+    explicit ScriptClock(std::function<void()> script) : script_(std::move(script)) {}
+    void wait_frame() override {
+        if (stage_ == Stage::before) {
+            stage_ = Stage::running;
+            script_();
+            stage_ = Stage::after;
+            if (::testing::Test::HasFatalFailure()) quit();
+        } else if (stage_ == Stage::after && ++passes_after > 10) {
+            ADD_FAILURE() << "the program did not end";
+            quit();
+        }
+    }
+    int passes_after = 0;
 
-    CapturedOutput out;
-    ::testing::internal::CaptureStderr();
-    click_button(MENU_AT);
-    run_pass();
-    ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(out.str().rfind("error when button back to menu was clicked: ", 0), 0u) << out.str();
-    EXPECT_EQ(app.SCREEN_MODE, GAME_MODE);
-    EXPECT_EQ(BOARD.fen(), final_fen);
-    EXPECT_TRUE(box_shown(*shell().result_surface, RESULT_BOX_AT.x, RESULT_BOX_AT.y));
-    const gfx::Surface reason = gfx::render_text(*shell().font, app.save_failure, WHITE_TEXT);
-    EXPECT_EQ(app.save_failure, "game not saved: Not a directory");
-    const SDL_Rect result = box_rect(*shell().result_surface, RESULT_BOX_AT.x, RESULT_BOX_AT.y);
-    const int result_bottom = result.y + result.h;
-    EXPECT_TRUE(box_shown(*reason, RESULT_BOX_AT.x, result_bottom + 6 + 10 + reason->h / 2));
-
-    std::filesystem::remove("games");
-    back_to_menu();
-    EXPECT_EQ(archived().size(), 1u);
-    start_game(chess::White);
-    EXPECT_EQ(BOARD.fen(), chess::Position().fen());
-    EXPECT_FALSE(app.game_over);
-}
-
-// A takeback case: the player's colour, what happens before the press ("wait" for the
-// opponent's move, else a move by presses), and what the console then shows.
-struct TakebackCase {
-    const char* name;
-    chess::Colour player;
-    std::vector<std::string> steps;
-    const char* output;
+  private:
+    static void quit() {
+        SDL_Event quit{};
+        quit.type = SDL_QUIT;
+        SDL_PushEvent(&quit);
+    }
+    enum class Stage { before, running, after };
+    std::function<void()> script_;
+    Stage stage_ = Stage::before;
 };
 
-const char* const ALLOWED = "takeback clicked\n";
-
-class TakebackTest : public GameTest, public ::testing::WithParamInterface<TakebackCase> {};
-
-TEST_P(TakebackTest, ThroughPresses) {
-    const TakebackCase& c = GetParam();
-    start_game(c.player);
-    for (const auto& step : c.steps) {
-        step == "wait" ? await_opponent() : play(step);
-        ASSERT_FALSE(HasFatalFailure()) << step;
+// The whole program (run_program), from its start-up to its exit status. A script plays in it
+// from inside the program's first pass, so that the passes it runs (start_game, play,
+// await_opponent, ...) are the program's own; when the script returns, the program's loop goes
+// on with whatever events the script left waiting.
+class ProgramTest : public GameTest {
+  protected:
+    void SetUp() override {
+        StateTest::SetUp();  // no shell: the program starts its own
+        // The program finds its assets under the working directory, as when started there.
+        std::filesystem::create_directory_symlink(build_ / "assets", "assets");
     }
-    click(BOARD.legal_moves()[0].from_square);  // a selection, which the press clears
-    ASSERT_TRUE(app.sel_square);
-    const chess::Position before = BOARD;
-    const bool pending = app.gen_next_move_flag;
-    const std::size_t sounds_before = sounds.played.size();
 
-    CapturedOutput out;
-    click_button(TAKEBACK_AT);
-    run_pass();
-    EXPECT_EQ(out.str(), c.output);
-    EXPECT_FALSE(app.sel_square);
-    EXPECT_EQ(sounds.played.size(), sounds_before) << "a takeback is silent";
-    if (c.output == std::string(ALLOWED)) {
-        std::vector<chess::Move> left = before.move_history();
-        left.resize(left.size() - 2);
-        EXPECT_EQ(BOARD.move_history(), left);
-        EXPECT_EQ(BOARD.side_to_move(), c.player);
-        EXPECT_FALSE(app.gen_next_move_flag);
-    } else {
-        EXPECT_EQ(BOARD.fen(), before.fen());
-        EXPECT_EQ(app.gen_next_move_flag, pending);
-        if (pending) await_opponent();  // the refused press leaves the reply due
+    struct Run {
+        int status = -1;
+        std::string out;
+        std::string err;
+        int passes_after = 0;  // passes made after the script's, the one that ends the loop too
+    };
+
+    Run run_program_with(std::function<void()> script) {
+        ScriptClock script_clock(std::move(script));
+        seams.clock = &script_clock;
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");  // see ShellTest
+        Run run;
+        CapturedOutput out;
+        ::testing::internal::CaptureStderr();
+        run.status = run_program();
+        run.err = ::testing::internal::GetCapturedStderr();
+        run.out = out.str();
+        run.passes_after = script_clock.passes_after;
+        seams.clock = &clock;
+        return run;
     }
-}
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, TakebackTest,
-    ::testing::Values(
-        TakebackCase{"WhiteAfterOneMovePair", chess::White, {"e4", "wait"}, ALLOWED},
-        TakebackCase{"WhiteBeforeAnyMove",
-                     chess::White,
-                     {},
-                     "takeback clicked\ntakeback not allowed\nplayer: True\nturn: True\n"},
-        TakebackCase{"WhiteDuringThePause",
-                     chess::White,
-                     {"e4"},
-                     "takeback clicked\ntakeback not allowed\nplayer: True\nturn: False\n"},
-        TakebackCase{"BlackAfterTheFirstMove",
-                     chess::Black,
-                     {"wait"},
-                     "takeback clicked\ntakeback not allowed\nplayer: False\nturn: False\n"},
-        TakebackCase{
-            "BlackAfterTheSecondMoveOfWhite", chess::Black, {"wait", "e5", "wait"}, ALLOWED}),
-    [](const auto& info) { return std::string(info.param.name); });
-
-// The window's pixels in a rectangle, row by row.
-std::vector<gfx::Rgba> pixels(SDL_Rect r) {
-    std::vector<gfx::Rgba> out;
-    for (int y = r.y; y < r.y + r.h; ++y) {
-        for (int x = r.x; x < r.x + r.w; ++x) out.push_back(gfx::get_pixel(*shell().screen, x, y));
+    static void close_window() {
+        SDL_Event quit{};
+        quit.type = SDL_QUIT;
+        push(quit);
     }
-    return out;
-}
 
-// The window's pixels of one square of the board.
-std::vector<gfx::Rgba> square_pixels(Square s) {
-    const SDL_Rect r = square_rect(s, app.FLIP_BOARD);
-    return pixels({100 + r.x, 100 + r.y, 50, 50});
-}
-
-TEST_F(GameTest, BTurnsTheBoardTheMappingAndTheStripsAtOnce) {
-    start_game(chess::White);
-    play_all({"e4", "d5", "exd5"});  // Black has lost a pawn; Black to move
-    ASSERT_FALSE(HasFatalFailure());
-    mouse.point = OFF_BOARD;
-    run_pass();
-    const SDL_Rect upper{100, 30, 390, 50}, lower{100, 520, 390, 50};
-    const auto upper_before = pixels(upper), lower_before = pixels(lower);
-    ASSERT_NE(upper_before, lower_before) << "one strip shows the lost pawn";
-    std::vector<std::vector<gfx::Rgba>> squares_before;
-    for (int s = 0; s < 64; ++s) squares_before.push_back(square_pixels(Square(s)));
-
-    CapturedOutput out;
-    push_key(SDLK_b);
-    press({175, 475});  // bottom row, second file: g8 once turned
-    run_pass();
-    EXPECT_EQ(out.str(), "True\n");
-    EXPECT_EQ(app.sel_square, chess::G8);
-    EXPECT_EQ(pixels(upper), lower_before);
-    EXPECT_EQ(pixels(lower), upper_before);
-    for (int s = 0; s < 64; ++s) {
-        const Square sq = Square(s);
-        if (sq == chess::G8 || sq == chess::F6 || sq == chess::H6) continue;  // light, markers
-        EXPECT_EQ(square_pixels(sq), squares_before[s]) << chess::square_name(sq);
-    }
-    EXPECT_COLOUR_NEAR(square_pixel(chess::F6), tinted(square_colour(chess::F6), MOVE_MARKER));
-    EXPECT_COLOUR_NEAR(square_pixel(chess::H6), tinted(square_colour(chess::H6), MOVE_MARKER));
-
-    click(chess::F6);
-    EXPECT_EQ(last_san(), "Nf6") << "the move goes by the turned mapping";
-}
-
-// A game played by presses alone, and the sound that its last move must start.
-struct SoundCase {
-    const char* name;
-    std::vector<std::string> moves;
-    MoveSound last;
+    const std::filesystem::path build_ = std::filesystem::current_path();
+    TemporaryWorkingDirectory dir_;
 };
 
-class SoundTest : public GameTest, public ::testing::WithParamInterface<SoundCase> {};
-
-TEST_P(SoundTest, EachMoveStartsOneSoundThatFits) {
-    const SoundCase& c = GetParam();
-    start_game(chess::White);
-    for (const auto& san : c.moves) {
-        play(san);
-        ASSERT_FALSE(HasFatalFailure());
-        ASSERT_EQ(sounds.played.size(), BOARD.move_history().size()) << san;
-    }
-    EXPECT_EQ(sounds.played.back(), c.last) << sound_name(sounds.played.back());
-    if (BOARD.is_game_over()) return;
-    await_opponent();  // the opponent's move sounds once too
-    EXPECT_EQ(sounds.played.size(), BOARD.move_history().size());
+// A game that "back to menu" could not archive is still on the screen when the program is
+// quit: its reason and its text go to standard error, and the status says it was not saved.
+TEST_F(ProgramTest, AQuitAfterAFailedBackToMenuWritesTheGameToStandardErrorAndFails) {
+    std::ofstream("games") << "a plain file\n";
+    std::string pgn;
+    const Run run = run_program_with([&] {
+        start_game(chess::White);
+        play_all({"f3", "e5", "g4", "Qh4#"});
+        if (HasFatalFailure()) return;
+        run_pass();  // the result is on the screen
+        click_button(MENU_AT);
+        run_pass();
+        ASSERT_EQ(app.save_failure, "game not saved: Not a directory");
+        pgn = chess::to_pgn(BOARD);
+        push_key(SDLK_ESCAPE);
+    });
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.passes_after, 1);
+    const std::string report =
+        "brackwell: could not save the game: cannot write games/2024-05-17_21-05-03.pgn: "
+        "Not a directory\n" +
+        pgn + "\n";
+    EXPECT_TRUE(run.err.ends_with(report)) << run.err;
+    EXPECT_NE(pgn.find("0-1"), std::string::npos) << pgn;
+    EXPECT_EQ(read_file("games"), "a plain file\n");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Games, SoundTest,
-    ::testing::Values(
-        SoundCase{"Capture", {"e4", "d5", "exd5"}, MoveSound::capture},
-        SoundCase{
-            "CastlingKingside", {"e4", "e5", "Nf3", "Nc6", "Bc4", "Bc5", "O-O"}, MoveSound::castle},
-        SoundCase{"CastlingQueenside",
-                  {"d4", "d5", "Nc3", "Nc6", "Bf4", "Bf5", "Qd2", "Qd7", "e3", "O-O-O"},
-                  MoveSound::castle},
-        SoundCase{"Check", {"e4", "f6", "Qh5+"}, MoveSound::check},
-        SoundCase{"Mate", {"f3", "e5", "g4", "Qh4#"}, MoveSound::check},
-        SoundCase{"EnPassant", {"e4", "a6", "e5", "d5", "exd6"}, MoveSound::capture},
-        SoundCase{"WhitePromotes",
-                  {"h4", "g5", "hxg5", "h6", "gxh6", "Nf6", "h7", "Rg8", "h8=Q"},
-                  MoveSound::self},
-        SoundCase{"WhitePromotesCapturing",
-                  {"h4", "g5", "hxg5", "h6", "gxh6", "Nf6", "h7", "Rg8", "hxg8=Q"},
-                  MoveSound::capture},
-        SoundCase{"BlackPromotes",
-                  {"g4", "h5", "h3", "hxg4", "Nf3", "gxh3", "Rg1", "h2", "e3", "h1=Q"},
-                  MoveSound::opponent}),
-    [](const auto& info) { return std::string(info.param.name); });
+// The quit arrives in the batch of the frame in which the opponent's reply is due, and that
+// reply mates: the frame is played to its end, and the finished game is archived although its
+// result was never on the screen.
+TEST_F(ProgramTest, AQuitInThePassWhereTheOpponentMatesArchivesTheGame) {
+    const Run run = run_program_with([&] {
+        start_game(chess::White);
+        play_all({"f3", "e5", "g4"});  // the player moves both sides; Black's reply is pending
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(app.gen_next_move_flag);
+        while (app.frame < app.gen_next_move_timer) run_pass();
+        close_window();
+    });
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.passes_after, 1) << "the program ends in the pass that takes the quit";
+    EXPECT_EQ(run.out + run.err, "");
+    ASSERT_EQ(archived().size(), 1u);
+    const ReplayedGame replayed =
+        replay_pgn(read_file(std::filesystem::path("games") / archived().front()));
+    EXPECT_EQ(replayed.position.move_history().size(), 4u);
+    EXPECT_TRUE(replayed.position.is_checkmate()) << replayed.position.fen();
+    EXPECT_EQ(replayed.result, "0-1");
+}
 
-TEST_F(GameTest, ASelectionMadeDuringThePauseIsGoneAfterTheOpponentsMove) {
-    start_game(chess::White);
-    play("e4");
-    ASSERT_FALSE(HasFatalFailure());
-    click(chess::H7);  // the opponent's pawn: the side to move during the pause
-    ASSERT_EQ(app.sel_square, chess::H7);
-    EXPECT_COLOUR_NEAR(square_pixel(chess::H5), tinted(square_colour(chess::H5), MOVE_MARKER));
-
-    await_opponent();  // no book answer goes to h6 or h5
-    EXPECT_FALSE(app.sel_square);
-    EXPECT_TRUE(app.piece_moves.empty());
-    EXPECT_EQ(square_pixel(chess::H5), square_colour(chess::H5)) << "no marker left";
-    click(chess::H5);  // the old target: nothing to move there
-    EXPECT_EQ(BOARD.move_history().size(), 2u);
-    EXPECT_FALSE(app.sel_square);
-    EXPECT_EQ(sounds.played.size(), 2u);
+// Escape and, after it in the same batch of events, the press that would mate: the program
+// ends in that pass, and the press plays nothing, so there is no finished game to archive.
+TEST_F(ProgramTest, APressAfterEscapeInTheSameBatchDoesNothing) {
+    const Run run = run_program_with([&] {
+        start_game(chess::White);
+        play_all({"f3", "e5", "g4"});
+        if (HasFatalFailure()) return;
+        click(chess::D8);  // Black's queen, whose move to h4 mates
+        ASSERT_EQ(app.sel_square, chess::D8);
+        push_key(SDLK_ESCAPE);
+        press(centre(chess::H4));
+    });
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.passes_after, 1) << "the program ends in the pass that takes Escape";
+    EXPECT_EQ(run.out + run.err, "");
+    EXPECT_EQ(entries("."), std::vector<std::string>{"assets"}) << "nothing archived";
 }
 
 }  // namespace

@@ -3,12 +3,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
 #include <string>
+#include <vector>
+
+#include "support/chess.h"
 
 namespace brackwell {
 namespace {
+
+using test::PrintTo;
 
 namespace fs = std::filesystem;
 
@@ -27,13 +33,21 @@ TEST(UniformInt, StaysInRangeReachesBothEndsAndRepeatsForASeed) {
     EXPECT_EQ(uniform_int(a, 4, 4), 4);
 }
 
-// A scratch tree: a build directory, an installed prefix and a working directory.
-class ResourceRootTest : public ::testing::Test {
+// Where the game looks for its assets: the directories made (each with assets/ in it, under a
+// scratch tree), the executable's directory ("" when it is unknown), and the root found.
+struct RootCase {
+    const char* name;
+    std::vector<const char*> made;
+    const char* exe_dir;
+    const char* root;
+};
+
+class ResourceRootTest : public ::testing::TestWithParam<RootCase> {
   protected:
     void SetUp() override {
-        root_ = fs::temp_directory_path() /
-                ("brackwell-root-" +
-                 std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::replace(name.begin(), name.end(), '/', '-');
+        root_ = fs::temp_directory_path() / ("brackwell-root-" + name);
         fs::remove_all(root_);
         fs::create_directories(root_ / "cwd");
         fs::create_directories(root_ / "prefix" / "bin");
@@ -43,48 +57,40 @@ class ResourceRootTest : public ::testing::Test {
     fs::path root_;
 };
 
-TEST_F(ResourceRootTest, PrefersAssetsBesideTheExecutable) {
-    fs::create_directories(root_ / "prefix" / "bin" / "assets");
-    fs::create_directories(root_ / "prefix" / "share" / "brackwell" / "assets");
-    EXPECT_EQ(find_resource_root(root_ / "prefix" / "bin", root_ / "cwd"),
-              root_ / "prefix" / "bin");
-}
-
-TEST_F(ResourceRootTest, FindsAnInstalledGame) {
-    fs::create_directories(root_ / "prefix" / "share" / "brackwell" / "assets");
-    EXPECT_EQ(find_resource_root(root_ / "prefix" / "bin", root_ / "cwd"),
-              root_ / "prefix" / "share" / "brackwell");
-}
-
-TEST_F(ResourceRootTest, FindsAGameInstalledInTheGamesLayout) {
-    // <prefix>/games with <prefix>/share/games/brackwell, as the Debian package has it; it
-    // comes before a plain share/brackwell beside it.
-    fs::create_directories(root_ / "prefix" / "share" / "games" / "brackwell" / "assets");
-    fs::create_directories(root_ / "prefix" / "share" / "brackwell" / "assets");
-    EXPECT_EQ(find_resource_root(root_ / "prefix" / "games", root_ / "cwd"),
-              root_ / "prefix" / "share" / "games" / "brackwell");
-}
-
-TEST_F(ResourceRootTest, FallsBackToTheWorkingDirectory) {
+TEST_P(ResourceRootTest, FindsTheFirstPlaceThatHoldsAssets) {
+    const RootCase& c = GetParam();
+    for (const char* dir : c.made) fs::create_directories(root_ / dir / "assets");
     // A share/brackwell without assets/ does not count.
     fs::create_directories(root_ / "prefix" / "share" / "brackwell");
-    EXPECT_EQ(find_resource_root(root_ / "prefix" / "bin", root_ / "cwd"), root_ / "cwd");
-    EXPECT_EQ(find_resource_root(fs::path(), root_ / "cwd"), root_ / "cwd");
+    const fs::path exe_dir = *c.exe_dir ? root_ / c.exe_dir : fs::path();
+    EXPECT_EQ(find_resource_root(exe_dir, root_ / "cwd"), root_ / c.root);
 }
 
-TEST_F(ResourceRootTest, ResourcePathJoinsTheRootAndIsAbsolute) {
-    fs::path before = fs::current_path();
-    fs::current_path(root_ / "cwd");
-    fs::path root = resource_root();
-    std::string path = resource_path("assets/title.png");
-    fs::current_path(before);
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, ResourceRootTest,
+    ::testing::Values(
+        RootCase{"BesideTheExecutableFirst",
+                 {"prefix/bin", "prefix/share/brackwell"},
+                 "prefix/bin",
+                 "prefix/bin"},
+        RootCase{"Installed", {"prefix/share/brackwell"}, "prefix/bin", "prefix/share/brackwell"},
+        // <prefix>/games with <prefix>/share/games/brackwell, as the Debian package has it; it
+        // comes before a plain share/brackwell beside it.
+        RootCase{"InstalledInTheGamesLayout",
+                 {"prefix/share/games/brackwell", "prefix/share/brackwell"},
+                 "prefix/games",
+                 "prefix/share/games/brackwell"},
+        RootCase{"NoAssetsFallBackToTheWorkingDirectory", {}, "prefix/bin", "cwd"},
+        RootCase{"NoKnownExecutableFallsBackToTheWorkingDirectory",
+                 {"prefix/share/brackwell"},
+                 "",
+                 "cwd"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ResourcePath, JoinsTheRootAndIsAbsolute) {
+    const fs::path root = resource_root();
     EXPECT_TRUE(root.is_absolute());
-    EXPECT_EQ(path, (root / "assets" / "title.png").string());
-    // The test runs from the build tree: either assets/ sits beside it or the working
-    // directory of the call is the root.
-    if (!fs::is_directory(root / "assets")) {
-        EXPECT_EQ(root, root_ / "cwd");
-    }
+    EXPECT_EQ(resource_path("assets/title.png"), (root / "assets" / "title.png").string());
 }
 
 }  // namespace

@@ -1,9 +1,9 @@
-// The two game buttons, "takeback" and "back to menu", and the game archive behind the latter.
+// The two game buttons, "takeback" and "back to menu", and the archive of an ended game that the
+// latter makes.
 #include "main/controls.h"
 
 #include <fstream>
 
-#include "main/archive.h"
 #include "main/menu.h"
 #include "support/shell_fixture.h"
 
@@ -16,14 +16,18 @@ namespace fs = std::filesystem;
 
 const std::vector<std::string> FOOLS_MATE{"f3", "e5", "g4", "Qh4#"};
 
+// A takeback case: the player's colour, the moves before the press, whether the opponent's
+// move is then pending, what the console shows, and the moves left when the takeback is allowed.
 struct TakebackCase {
     const char* name;
     chess::Colour player;
     std::vector<std::string> moves;
-    bool pending;                   // the opponent's move is pending
-    const char* output;             // the console lines
-    std::vector<std::string> left;  // the moves left after the press; empty text: unchanged
+    bool pending;
+    const char* output;
+    std::vector<std::string> left;
 };
+
+const char* const ALLOWED = "takeback clicked\n";
 
 class TakebackTest : public ShellTest, public ::testing::WithParamInterface<TakebackCase> {};
 
@@ -32,24 +36,25 @@ TEST_P(TakebackTest, ThroughTheButton) {
     c.player == chess::White ? game_as_white({}) : game_as_black({});
     play_san(c.moves);
     app.gen_next_move_flag = c.pending;
-    app.gen_next_move_timer = 1000;
+    app.gen_next_move_timer = app.frame + 1000;
+    const auto due = app.gen_next_move_timer;
     const std::string fen_before = BOARD.fen();
-    chess::Position expected;
-    for (const auto& san : c.left) expected.push(chess::parse_san(expected, san));
 
     CapturedOutput out;
     click_button(TAKEBACK_AT);
     EXPECT_EQ(out.str(), c.output);
     EXPECT_FALSE(app.clicking);
     EXPECT_FALSE(app.clicked);
-    if (std::string(c.output) == "takeback clicked\n") {
-        EXPECT_EQ(BOARD.fen(), expected.fen());
-        EXPECT_EQ(BOARD.move_history().size(), c.moves.size() - 2);
+    EXPECT_TRUE(sounds.played.empty()) << "a takeback is silent";
+    if (c.output == std::string(ALLOWED)) {
+        EXPECT_EQ(BOARD.move_history(), play(c.left).move_history());
+        EXPECT_EQ(BOARD.fen(), play(c.left).fen());
         EXPECT_FALSE(app.gen_next_move_flag);
         EXPECT_EQ(app.gen_next_move_timer, 0);
     } else {
         EXPECT_EQ(BOARD.fen(), fen_before);
         EXPECT_EQ(app.gen_next_move_flag, c.pending);
+        EXPECT_EQ(app.gen_next_move_timer, due) << "the refused press leaves the reply due";
     }
     run_pass();  // held down still, or released: no second firing
     EXPECT_EQ(out.str(), c.output);
@@ -58,8 +63,7 @@ TEST_P(TakebackTest, ThroughTheButton) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, TakebackTest,
     ::testing::Values(
-        TakebackCase{
-            "WhiteAfterOneMovePair", chess::White, {"e4", "e5"}, false, "takeback clicked\n", {}},
+        TakebackCase{"WhiteAfterOneMovePair", chess::White, {"e4", "e5"}, false, ALLOWED, {}},
         TakebackCase{"WhiteBeforeAnyMove",
                      chess::White,
                      {},
@@ -82,7 +86,7 @@ INSTANTIATE_TEST_SUITE_P(
                      chess::Black,
                      {"e4", "e5", "Nf3"},
                      false,
-                     "takeback clicked\n",
+                     ALLOWED,
                      {"e4"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -101,16 +105,25 @@ TEST_F(StateTest, TakebackDropsTheSelectionAndTheResult) {
 
 using GoMenuTest = ShellTest;
 
-TEST_F(GoMenuTest, AnEndedGameIsArchivedOnceAndTheBoardReset) {
+// How "back to menu" is pressed: held down over several passes, or tapped (the press and its
+// release both arrive before the next pass).
+struct MenuPressCase {
+    const char* name;
+    bool tapped;
+};
+
+class EndedGameMenuTest : public ShellTest, public ::testing::WithParamInterface<MenuPressCase> {};
+
+TEST_P(EndedGameMenuTest, ArchivesTheGameOnceAndResetsTheBoard) {
     TemporaryWorkingDirectory dir;
     game_as_white({});
     play_san(FOOLS_MATE);
     const std::string pgn = chess::to_pgn(BOARD);
     run_pass();
     ASSERT_TRUE(app.game_over);
-    hold(MENU_AT);
+    GetParam().tapped ? press(MENU_AT) : hold(MENU_AT);
     run_pass();
-    passes(3);  // still held: nothing fires again
+    passes(3);  // still held, or let go: nothing fires again
     EXPECT_EQ(app.SCREEN_MODE, "menu");
     EXPECT_EQ(entries("games"), std::vector<std::string>{"2024-05-17_21-05-03.pgn"});
     EXPECT_EQ(read_file("games/2024-05-17_21-05-03.pgn"), pgn + "\n");
@@ -118,12 +131,17 @@ TEST_F(GoMenuTest, AnEndedGameIsArchivedOnceAndTheBoardReset) {
     EXPECT_EQ(BOARD.fen(), chess::Position().fen());
     EXPECT_FALSE(app.game_over);
 
-    release();
+    if (!GetParam().tapped) release();
     hold(BLACK_BUTTON_AT);
     run_pass();
     EXPECT_EQ(app.SCREEN_MODE, "game");
     EXPECT_TRUE(BOARD.move_history().empty()) << "the next game starts from the start";
 }
+
+INSTANTIATE_TEST_SUITE_P(Presses, EndedGameMenuTest,
+                         ::testing::Values(MenuPressCase{"HeldDown", false},
+                                           MenuPressCase{"Tapped", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(GoMenuTest, AGameThatRunsIsNotArchived) {
     TemporaryWorkingDirectory dir;
@@ -153,27 +171,6 @@ TEST_F(GoMenuTest, AMoveDueInTheSameFrameIsNotPlayedOnTheFreshBoard) {
     EXPECT_TRUE(BOARD.move_history().empty());
     EXPECT_TRUE(sounds.played.empty());
     EXPECT_FALSE(app.gen_next_move_flag);
-}
-
-TEST_F(GoMenuTest, AFailedArchiveIsReportedAndKeepsTheEndedGame) {
-    TemporaryWorkingDirectory dir;
-    std::ofstream("games") << "a plain file\n";
-    game_as_white({});
-    play_san(FOOLS_MATE);
-    const std::string fen = BOARD.fen();
-    run_pass();
-    CapturedOutput out;
-    ::testing::internal::CaptureStderr();
-    hold(MENU_AT);
-    run_pass();
-    const std::string trace = ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(out.str().rfind("error when button back to menu was clicked: ", 0), 0u) << out.str();
-    EXPECT_NE(out.str().find("games/2024-05-17_21-05-03"), std::string::npos) << out.str();
-    EXPECT_FALSE(trace.empty());
-    EXPECT_EQ(app.SCREEN_MODE, "game");
-    EXPECT_EQ(BOARD.fen(), fen);
-    EXPECT_EQ(read_file("games"), "a plain file\n");
-    EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"games"});
 }
 
 // One way in which the archive cannot be written, made in the working directory, and its
@@ -218,6 +215,18 @@ const SaveFault SAVE_FAULTS[] = {
     {"UnwritableDirectory", make_unwritable_directory, make_writable,
      ::geteuid() == 0 ? "No such file or directory" : "Permission denied"},
 };
+
+// Every path under the working directory, links not followed, with the text of each plain file.
+std::vector<std::string> working_tree() {
+    std::vector<std::string> paths;
+    for (const auto& e : fs::recursive_directory_iterator(".")) {
+        std::string line = e.path().string();
+        if (!e.is_symlink() && e.is_regular_file()) line += ": " + read_file(e.path());
+        paths.push_back(line);
+    }
+    std::sort(paths.begin(), paths.end());
+    return paths;
+}
 
 class FailedSaveTest : public ShellTest, public ::testing::WithParamInterface<SaveFault> {
   protected:
@@ -265,11 +274,13 @@ TEST_P(FailedSaveTest, KeepsTheEndedGameOnScreenWithTheReasonUntilARetrySucceeds
     const std::string fen = BOARD.fen();
     const std::string pgn = chess::to_pgn(BOARD);
     const std::string expected_line = std::string("game not saved: ") + GetParam().reason;
+    const std::vector<std::string> tree = working_tree();
 
     for (int attempt = 1; attempt <= 2; ++attempt) {
         SCOPED_TRACE("attempt " + std::to_string(attempt));
         const std::string console = press_menu_button();
         EXPECT_EQ(console.rfind("error when button back to menu was clicked: ", 0), 0u) << console;
+        EXPECT_NE(console.find("games/2024-05-17_21-05-03.pgn"), std::string::npos) << console;
         EXPECT_NE(console.find(GetParam().reason), std::string::npos) << console;
         EXPECT_EQ(std::count(console.begin(), console.end(), '\n'), 1) << "one press, one report";
         EXPECT_NE(trace.find(GetParam().reason), std::string::npos) << trace;
@@ -279,9 +290,13 @@ TEST_P(FailedSaveTest, KeepsTheEndedGameOnScreenWithTheReasonUntilARetrySucceeds
         EXPECT_TRUE(app.FLIP_BOARD);
         EXPECT_TRUE(app.game_over);
         EXPECT_EQ(app.save_failure, expected_line);
+        EXPECT_EQ(pixel(RESULT_BOX_AT.x - shell().result_surface->w / 2 - 5, RESULT_BOX_AT.y),
+                  BLACK_PIXEL)
+            << "the result stays";
         EXPECT_TRUE(failure_box_shown(failure_box()));
         std::error_code unreachable;  // a loop of links cannot even be looked into
         EXPECT_FALSE(fs::exists("games/2024-05-17_21-05-03.pgn", unreachable));
+        EXPECT_EQ(working_tree(), tree) << "nothing written, nothing left behind";
     }
     const SDL_Rect box = failure_box();
     EXPECT_GE(box.x, 0) << "the line fits in the window";
@@ -304,77 +319,6 @@ TEST_P(FailedSaveTest, KeepsTheEndedGameOnScreenWithTheReasonUntilARetrySucceeds
 
 INSTANTIATE_TEST_SUITE_P(EveryKind, FailedSaveTest, ::testing::ValuesIn(SAVE_FAULTS),
                          [](const auto& info) { return std::string(info.param.name); });
-
-TEST(ArchiveStampTest, IsTheLocalDateAndTimeOnThe24HourClock) {
-    EXPECT_EQ(archive_stamp(local_time(2024, 5, 17, 21, 5, 3)), "2024-05-17_21-05-03");
-    EXPECT_EQ(archive_stamp(local_time(2025, 2, 3, 8, 7, 9)), "2025-02-03_08-07-09");
-    EXPECT_EQ(archive_stamp(local_time(2025, 12, 31, 0, 0, 0)), "2025-12-31_00-00-00");
-}
-
-class ArchiveTest : public StateTest {
-  protected:
-    TemporaryWorkingDirectory dir;
-};
-
-TEST_F(ArchiveTest, AtMidnightTheNameCarriesZeroHours) {
-    now = local_time(2025, 2, 3, 0, 0, 0);
-    play_san(FOOLS_MATE);
-    save_PGN(BOARD);
-    EXPECT_EQ(entries("games"), std::vector<std::string>{"2025-02-03_00-00-00.pgn"});
-}
-
-TEST_F(ArchiveTest, TheFileIsThePgnTextAndOneLineEnd) {
-    play_san(FOOLS_MATE);
-    const std::string before = BOARD.fen();
-    save_PGN(BOARD);
-    const std::string text = read_file("games/2024-05-17_21-05-03.pgn");
-    EXPECT_EQ(text, chess::to_pgn(BOARD) + "\n");
-    ASSERT_GE(text.size(), 2u);
-    EXPECT_NE(text[text.size() - 2], '\n');
-    EXPECT_EQ(BOARD.fen(), before);
-    EXPECT_EQ(fs::status("games/2024-05-17_21-05-03.pgn").permissions() & fs::perms::owner_read,
-              fs::perms::owner_read);
-}
-
-TEST_F(ArchiveTest, ASecondGameInTheSameSecondGetsTheNextFreeName) {
-    play_san(FOOLS_MATE);
-    save_PGN(BOARD);
-    const std::string first = read_file("games/2024-05-17_21-05-03.pgn");
-    BOARD.reset();
-    play_san({"e4", "e5", "Bc4", "Nc6", "Qh5", "Nf6", "Qxf7#"});
-    save_PGN(BOARD);
-    save_PGN(BOARD);
-    EXPECT_EQ(entries("games"),
-              (std::vector<std::string>{"2024-05-17_21-05-03-2.pgn", "2024-05-17_21-05-03-3.pgn",
-                                        "2024-05-17_21-05-03.pgn"}))
-        << "nothing else, no temporary file either";
-    EXPECT_EQ(read_file("games/2024-05-17_21-05-03.pgn"), first);
-    EXPECT_EQ(read_file("games/2024-05-17_21-05-03-2.pgn"), chess::to_pgn(BOARD) + "\n");
-}
-
-TEST_F(ArchiveTest, APlainFileNamedGamesMakesTheSaveFail) {
-    std::ofstream("games") << "x";
-    play_san(FOOLS_MATE);
-    EXPECT_THROW(save_PGN(BOARD), std::system_error);
-    EXPECT_EQ(entries("."), std::vector<std::string>{"games"});
-}
-
-TEST_F(ArchiveTest, AnUnwritableDirectoryMakesTheSaveFailAndLeavesNothing) {
-    play_san(FOOLS_MATE);
-    if (::geteuid() != 0) {
-        fs::create_directory("games");
-        fs::permissions("games", fs::perms::owner_read | fs::perms::owner_exec);
-        EXPECT_THROW(save_PGN(BOARD), std::system_error);
-        EXPECT_TRUE(entries("games").empty());
-        return;
-    }
-    // Permissions do not bind the superuser, but no one can make a file in /proc/self/fdinfo.
-    fs::create_directory_symlink("/proc/self/fdinfo", "games");
-    EXPECT_THROW(save_PGN(BOARD), std::system_error);
-    for (const std::string& name : entries("games")) {
-        EXPECT_EQ(name.find_first_not_of("0123456789"), std::string::npos) << name;
-    }
-}
 
 }  // namespace
 }  // namespace brackwell::test

@@ -6,6 +6,8 @@
 namespace brackwell::test {
 namespace {
 
+using test::PrintTo;
+
 using MenuTest = ShellTest;
 
 TEST_F(MenuTest, BOnTheMenuTurnsTheBoardAndPrintsIt) {
@@ -19,43 +21,32 @@ TEST_F(MenuTest, BOnTheMenuTurnsTheBoardAndPrintsIt) {
     EXPECT_EQ(app.SCREEN_MODE, "menu");
 }
 
-TEST_F(MenuTest, PlayAsBlackStartsAGameWithTheOpponentsFirstMoveDue) {
-    passes(3);  // menu passes are not counted
-    ASSERT_EQ(app.frame, 0);
-    hold(BLACK_BUTTON_AT);
-    run_pass();
-    EXPECT_EQ(app.SCREEN_MODE, "game");
-    EXPECT_EQ(app.PLAYER, chess::Black);
-    EXPECT_TRUE(app.FLIP_BOARD);
-    EXPECT_TRUE(app.gen_next_move_flag);
-    EXPECT_GE(app.gen_next_move_timer, 60);
-    EXPECT_LE(app.gen_next_move_timer, 300);
-    EXPECT_FALSE(app.clicking);
-    EXPECT_FALSE(app.clicked);
+// A start button: where it is, the colour it gives the player, and the orientation it sets.
+struct StartCase {
+    const char* name;
+    Point at;
+    chess::Colour player;
+    bool flip;
+};
 
-    const auto due = app.gen_next_move_timer;
-    release();
-    while (app.frame < due) run_pass();
-    EXPECT_TRUE(BOARD.move_history().empty()) << "nothing is played before the due frame";
-    run_pass();  // the game frame whose number is the due frame
-    EXPECT_EQ(BOARD.move_history().size(), 1u);
-    EXPECT_FALSE(app.gen_next_move_flag);
-    EXPECT_EQ(sounds.played, std::vector<MoveSound>{MoveSound::self});
-}
+class StartTest : public ShellTest, public ::testing::WithParamInterface<StartCase> {};
 
-TEST_F(MenuTest, OnePressStartsOneGame) {
-    push_key(SDLK_b);  // the colour chosen next sets the orientation whatever it was
-    hold(WHITE_BUTTON_AT);
+TEST_P(StartTest, OnePressStartsOneGame) {
+    const StartCase& c = GetParam();
+    app.FLIP_BOARD = !c.flip;  // the colour chosen sets the orientation whatever it was
+    hold(c.at);
     {
         CapturedOutput out;
         run_pass();
-        EXPECT_EQ(out.str(), "True\n");
+        EXPECT_EQ(out.str(), "");
     }
     ASSERT_EQ(app.SCREEN_MODE, "game");
-    EXPECT_EQ(app.PLAYER, chess::White);
-    EXPECT_FALSE(app.FLIP_BOARD);
-    EXPECT_FALSE(app.clicking) << "the action clears the held flag before BLACK_BUTTON ticks";
-    EXPECT_FALSE(app.gen_next_move_flag);
+    EXPECT_EQ(app.PLAYER, c.player);
+    EXPECT_EQ(app.FLIP_BOARD, c.flip);
+    EXPECT_FALSE(app.clicking) << "the action ends the press: no other button fires on it";
+    EXPECT_FALSE(app.clicked);
+    EXPECT_EQ(app.gen_next_move_flag, c.player == chess::Black) << "the opponent opens";
+    EXPECT_EQ(BOARD.fen(), chess::Position().fen());
 
     // Still held: back on the menu the button under the pointer must not start another game.
     app.SCREEN_MODE = "menu";
@@ -63,6 +54,11 @@ TEST_F(MenuTest, OnePressStartsOneGame) {
     EXPECT_EQ(app.SCREEN_MODE, "menu");
     EXPECT_EQ(app.frame, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Buttons, StartTest,
+                         ::testing::Values(StartCase{"White", WHITE_BUTTON_AT, chess::White, false},
+                                           StartCase{"Black", BLACK_BUTTON_AT, chess::Black, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MenuTest, APressOutsideBothButtonsStartsNothing) {
     hold({400, 420});  // between the two buttons
@@ -157,9 +153,8 @@ TEST_F(MenuTest, TheMenuShowsItsButtonsAndLightsTheOneUnderThePointer) {
     EXPECT_EQ(pixel(199, 375), BACKGROUND_PIXEL) << "left of the buttons";
     // The king is centred at (400, 100): the middle of its 64 x 64 image.
     const gfx::Rgba king = gfx::get_pixel(*shell().icon_64, 32, 40);
-    if (king.a == 255) {
-        EXPECT_EQ(pixel(400, 108), king);
-    }
+    ASSERT_EQ(king.a, 255) << "an opaque pixel of the king";
+    EXPECT_EQ(pixel(400, 108), king);
 }
 
 TEST_F(MenuTest, FrameCountsOnAcrossGames) {

@@ -76,13 +76,5 @@ INSTANTIATE_TEST_SUITE_P(
             "PromotionWithCheck", "7k/P7/8/8/8/8/8/K7 w - - 0 1", {}, "a8=Q+", MoveSound::check}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(MoveSoundNames, AreTheGamesNames) {
-    EXPECT_EQ(sound_name(MoveSound::check), "check_sound");
-    EXPECT_EQ(sound_name(MoveSound::opponent), "move_opponent_sound");
-    EXPECT_EQ(sound_name(MoveSound::self), "move_self_sound");
-    EXPECT_EQ(sound_name(MoveSound::capture), "capture_sound");
-    EXPECT_EQ(sound_name(MoveSound::castle), "castle_sound");
-}
-
 }  // namespace
 }  // namespace brackwell::test

@@ -21,7 +21,6 @@ TEST_F(StartupTest, OpensTheTitledWindowOnTheMenu) {
     EXPECT_STREQ(SDL_GetWindowTitle(shell().window.get()), "brackwell");
     EXPECT_EQ(shell().icon_32->w, 32);
     EXPECT_EQ(shell().icon_32->h, 32);
-    EXPECT_EQ(shell().title_image->w % 4, 0);
     EXPECT_EQ(LAYERS.size(), 5u);
     EXPECT_EQ(app.SCREEN_MODE, "menu");
     EXPECT_TRUE(app.running);

@@ -1,0 +1,231 @@
+// The game archive on its own: the stamp, the file one save writes, the names of several saves
+// in one second, and what a save leaves when the file system fails it.
+#include "main/archive.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <stdio.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <optional>
+#include <system_error>
+#include <utility>
+
+#include "support/shell_fixture.h"
+
+namespace brackwell::test {
+namespace {
+
+// The answers that the file-system calls below give instead of doing their work: an errno value,
+// or 0 to do the work.
+struct InjectedFailures {
+    int close = 0;      // once: the file is closed all the same, as Linux does on EIO
+    int renameat2 = 0;  // on every call
+    int link = 0;       // on every call
+};
+
+InjectedFailures injected;
+int links = 0;  // link calls made
+
+}  // namespace
+}  // namespace brackwell::test
+
+// main_test is linked with --wrap for close, renameat2 and link (tests/main/CMakeLists.txt), so
+// the calls of the archive come here; the real calls are __real_close and so on.
+extern "C" {
+int __real_close(int fd);
+int __real_renameat2(int olddirfd, const char* oldpath, int newdirfd, const char* newpath,
+                     unsigned int flags);
+int __real_link(const char* oldpath, const char* newpath);
+
+int __wrap_close(int fd) {
+    const int result = __real_close(fd);
+    if (const int error = std::exchange(brackwell::test::injected.close, 0)) {
+        errno = error;
+        return -1;
+    }
+    return result;
+}
+
+int __wrap_renameat2(int olddirfd, const char* oldpath, int newdirfd, const char* newpath,
+                     unsigned int flags) {
+    if (const int error = brackwell::test::injected.renameat2) {
+        errno = error;
+        return -1;
+    }
+    return __real_renameat2(olddirfd, oldpath, newdirfd, newpath, flags);
+}
+
+int __wrap_link(const char* oldpath, const char* newpath) {
+    ++brackwell::test::links;
+    if (const int error = brackwell::test::injected.link) {
+        errno = error;
+        return -1;
+    }
+    return __real_link(oldpath, newpath);
+}
+}
+
+namespace brackwell::test {
+namespace {
+
+using test::PrintTo;
+
+namespace fs = std::filesystem;
+
+const std::vector<std::string> FOOLS_MATE{"f3", "e5", "g4", "Qh4#"};
+const std::vector<std::string> SCHOLARS_MATE{"e4", "e5", "Bc4", "Nc6", "Qh5", "Nf6", "Qxf7#"};
+
+TEST(ArchiveStampTest, IsTheLocalDateAndTimeOnThe24HourClock) {
+    EXPECT_EQ(archive_stamp(local_time(2024, 5, 17, 21, 5, 3)), "2024-05-17_21-05-03");
+    EXPECT_EQ(archive_stamp(local_time(2025, 2, 3, 8, 7, 9)), "2025-02-03_08-07-09");
+    EXPECT_EQ(archive_stamp(local_time(2025, 12, 31, 0, 0, 0)), "2025-12-31_00-00-00");
+}
+
+class ArchiveTest : public StateTest {
+  protected:
+    void TearDown() override {
+        injected = {};
+        links = 0;
+        StateTest::TearDown();
+    }
+
+    TemporaryWorkingDirectory dir;
+};
+
+TEST_F(ArchiveTest, TheFileIsThePgnTextAndOneLineEnd) {
+    play_san(FOOLS_MATE);
+    const std::string before = BOARD.fen();
+    save_PGN(BOARD);
+    const std::string text = read_file("games/2024-05-17_21-05-03.pgn");
+    EXPECT_EQ(text, chess::to_pgn(BOARD) + "\n");
+    ASSERT_GE(text.size(), 2u);
+    EXPECT_NE(text[text.size() - 2], '\n');
+    EXPECT_EQ(BOARD.fen(), before);
+    EXPECT_EQ(fs::status("games/2024-05-17_21-05-03.pgn").permissions() & fs::perms::owner_read,
+              fs::perms::owner_read);
+}
+
+TEST_F(ArchiveTest, ASecondGameInTheSameSecondGetsTheNextFreeName) {
+    play_san(FOOLS_MATE);
+    save_PGN(BOARD);
+    const std::string first = read_file("games/2024-05-17_21-05-03.pgn");
+    BOARD.reset();
+    play_san(SCHOLARS_MATE);
+    save_PGN(BOARD);
+    save_PGN(BOARD);
+    EXPECT_EQ(entries("games"),
+              (std::vector<std::string>{"2024-05-17_21-05-03-2.pgn", "2024-05-17_21-05-03-3.pgn",
+                                        "2024-05-17_21-05-03.pgn"}))
+        << "nothing else, no temporary file either";
+    EXPECT_EQ(read_file("games/2024-05-17_21-05-03.pgn"), first);
+    EXPECT_EQ(read_file("games/2024-05-17_21-05-03-2.pgn"), chess::to_pgn(BOARD) + "\n");
+}
+
+// A file system that cannot rename without replacing (renameat2 answers EINVAL, or ENOSYS on a
+// kernel without it): the save makes a hard link instead, which never replaces either, and a
+// name already taken (link answers EEXIST) moves it on to the next name.
+struct NoReplaceCase {
+    const char* name;
+    int renameat2_answer;
+};
+
+class LinkFallbackTest : public ArchiveTest, public ::testing::WithParamInterface<NoReplaceCase> {};
+
+TEST_P(LinkFallbackTest, SavesUnderTheNextFreeNameAndLeavesNoTemporaryFile) {
+    injected.renameat2 = GetParam().renameat2_answer;
+    play_san(FOOLS_MATE);
+    save_PGN(BOARD);
+    const std::string first = chess::to_pgn(BOARD) + "\n";
+    BOARD.reset();
+    play_san(SCHOLARS_MATE);
+    save_PGN(BOARD);
+    EXPECT_EQ(links, 3) << "one for the first game; for the second, one refused, one made";
+    EXPECT_EQ(entries("games"),
+              (std::vector<std::string>{"2024-05-17_21-05-03-2.pgn", "2024-05-17_21-05-03.pgn"}))
+        << "nothing else, no temporary file either";
+    EXPECT_EQ(read_file("games/2024-05-17_21-05-03.pgn"), first);
+    EXPECT_EQ(read_file("games/2024-05-17_21-05-03-2.pgn"), chess::to_pgn(BOARD) + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, LinkFallbackTest,
+                         ::testing::Values(NoReplaceCase{"Einval", EINVAL},
+                                           NoReplaceCase{"Enosys", ENOSYS}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A limit on the size of the files this process writes, while it lives. A write beyond it fails
+// with EFBIG instead of ending the process with SIGXFSZ.
+class FileSizeLimit {
+  public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        ::sigaction(SIGXFSZ, &ignore, &old_action_);
+        ::getrlimit(RLIMIT_FSIZE, &old_limit_);
+        const rlimit limit{bytes, old_limit_.rlim_max};
+        EXPECT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0) << std::strerror(errno);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &old_limit_);
+        ::sigaction(SIGXFSZ, &old_action_, nullptr);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+  private:
+    struct sigaction old_action_ {};
+    rlimit old_limit_{};
+};
+
+// A way in which the file system fails a save after the archive directory is there: a limit on
+// the file size that the PGN text overruns (0: none), the answers of the calls, and the reason.
+struct SaveFailure {
+    const char* name;
+    rlim_t file_size_limit;
+    InjectedFailures answers;
+    std::errc reason;
+};
+
+class SaveFailureTest : public ArchiveTest, public ::testing::WithParamInterface<SaveFailure> {};
+
+TEST_P(SaveFailureTest, NamesTheGamesFileAndLeavesNoFileBehind) {
+    const SaveFailure& c = GetParam();
+    play_san(FOOLS_MATE);
+    ASSERT_GT(chess::to_pgn(BOARD).size(), 2 * c.file_size_limit) << "the text overruns it";
+    injected = c.answers;
+    std::optional<std::system_error> failure;
+    {
+        std::optional<FileSizeLimit> limit;
+        if (c.file_size_limit > 0) limit.emplace(c.file_size_limit);
+        try {
+            save_PGN(BOARD);
+        } catch (const std::system_error& e) {
+            failure = e;
+        }
+    }
+    injected = {};
+    ASSERT_TRUE(failure) << "the save went through";
+    EXPECT_EQ(failure->code(), std::make_error_code(c.reason)) << failure->what();
+    EXPECT_EQ(std::string(failure->what()).rfind("cannot write games/2024-05-17_21-05-03.pgn", 0),
+              0u)
+        << failure->what();
+    EXPECT_TRUE(entries("games").empty()) << "no partial file, no temporary file";
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryStep, SaveFailureTest,
+                         ::testing::Values(
+                             // The first write is cut short at the limit; the next one fails.
+                             SaveFailure{"WriteFails", 16, {}, std::errc::file_too_large},
+                             SaveFailure{"CloseFails", 0, {.close = EIO}, std::errc::io_error},
+                             SaveFailure{"RenameFails", 0, {.renameat2 = EIO}, std::errc::io_error},
+                             SaveFailure{"LinkFails",
+                                         0,
+                                         {.renameat2 = EINVAL, .link = EPERM},
+                                         std::errc::operation_not_permitted}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace brackwell::test
