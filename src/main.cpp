@@ -2,7 +2,7 @@
 #include <iostream>
 #include <span>
 
-#include "main/arguments.h"
+#include "cli/arguments.h"
 #include "main/loop.h"
 
 int main(int argc, char** argv) {

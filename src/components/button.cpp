@@ -32,7 +32,7 @@ void report_failure(const std::string& text, const std::string& kind, const std:
 
 }  // namespace
 
-Button::Button(std::string text, SDL_Surface& window, TTF_Font& buttonfont, int x, int y, int width,
+Button::Button(std::string text, SDL_Surface& canvas, TTF_Font& buttonfont, int x, int y, int width,
                int height, gfx::Rgb textcolour, gfx::Rgb buttoncolour, Action function,
                std::any args)
     : text(std::move(text)),
@@ -40,7 +40,7 @@ Button::Button(std::string text, SDL_Surface& window, TTF_Font& buttonfont, int 
       y(y),
       width(width),
       height(height),
-      window(&window),
+      canvas(&canvas),
       buttonfont(&buttonfont),
       textcolour(textcolour),
       defaulttextcolour(textcolour),
@@ -52,10 +52,10 @@ Button::Button(std::string text, SDL_Surface& window, TTF_Font& buttonfont, int 
 
 // Fills the rounded rectangle and centres a freshly rendered label on it; the label may overhang.
 void Button::render() {
-    gfx::fill_rounded_rect(*window, buttonrect, CORNER_RADIUS,
+    gfx::fill_rounded_rect(*canvas, buttonrect, CORNER_RADIUS,
                            gfx::Rgba{buttoncolour.r, buttoncolour.g, buttoncolour.b, 255});
     const gfx::Surface label = gfx::render_text(*buttonfont, text, textcolour);
-    gfx::blend(*label, *window, x + width / 2 - label->w / 2, y + height / 2 - label->h / 2);
+    gfx::blend(*label, *canvas, x + width / 2 - label->w / 2, y + height / 2 - label->h / 2);
 }
 
 void Button::tick(Point mousepos, bool clicking) {

@@ -24,11 +24,11 @@ class Button {
   public:
     using Action = std::function<void(const std::any&)>;
 
-    Button(std::string text, SDL_Surface& window, TTF_Font& buttonfont, int x = 0, int y = 0,
+    Button(std::string text, SDL_Surface& canvas, TTF_Font& buttonfont, int x = 0, int y = 0,
            int width = 100, int height = 20, gfx::Rgb textcolour = BUTTON_BLACK,
            gfx::Rgb buttoncolour = BUTTON_GREY, Action function = {}, std::any args = {});
 
-    // Draws the button onto the window in its current colours.
+    // Draws the button onto its canvas in its current colours.
     void render();
     // Lights the button when `mousepos` lies on it, else gives it its default colours; and when
     // `clicking` (the point is a press's) and it lies on the button, fires the action.
@@ -38,7 +38,7 @@ class Button {
 
     std::string text;
     int x, y, width, height;
-    SDL_Surface* window;
+    SDL_Surface* canvas;  // the picture the button is drawn on
     TTF_Font* buttonfont;
     gfx::Rgb textcolour;
     gfx::Rgb defaulttextcolour;

@@ -22,21 +22,23 @@ constexpr int floor_div(int a, int b) {
     return (a % b != 0 && ((a < 0) != (b < 0))) ? q - 1 : q;
 }
 
-// The pointer. The game reads the real one; tests put it where they like.
+// The pointer. The game reads the real one; tests put it where they like. Each kind of mouse
+// says in which pixels its position is: the platform's in window pixels, the shell's pointer
+// (main/view.h) in picture pixels.
 class Mouse {
   public:
     virtual ~Mouse() = default;
-    // The pointer's current position in window pixels.
+    // The pointer's current position, in the pixels of this kind of mouse.
     virtual Point position() const = 0;
 };
 
-// The platform's pointer.
+// The platform's pointer, in window pixels.
 class SdlMouse final : public Mouse {
   public:
     Point position() const override;
 };
 
-// A pointer that stays where it is put.
+// A pointer that stays where it is put, in the pixels of the mouse it stands in for.
 class FixedMouse final : public Mouse {
   public:
     explicit FixedMouse(Point p = {}) : point(p) {}

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,16 +15,22 @@
 
 namespace brackwell {
 
-inline constexpr std::string_view MENU_MODE = "menu";
-inline constexpr std::string_view GAME_MODE = "game";
+// The two screens: the menu, on which the player chooses a colour, and the game.
+enum class ScreenMode { menu, game };
+inline constexpr ScreenMode MENU_MODE = ScreenMode::menu;
+inline constexpr ScreenMode GAME_MODE = ScreenMode::game;
+
+// The mode as the game's description calls it: "menu" or "game".
+std::string_view mode_name(ScreenMode mode);
+std::ostream& operator<<(std::ostream& out, ScreenMode mode);
 
 // What the keys point at when they lead (see keys.h): the board's cursor or a button.
 enum class KeyFocus { board, takeback, back_to_menu, play_white, play_black };
 
 // Every value keeps the name that the rest of the shell uses for it.
 struct AppState {
-    // "menu" or "game"; the frame loop reads it once at the top of each pass.
-    std::string SCREEN_MODE{MENU_MODE};
+    // The screen; the frame loop reads it once at the top of each pass.
+    ScreenMode SCREEN_MODE = MENU_MODE;
     // The orientation: true when Black's side of the board is drawn at the bottom.
     bool FLIP_BOARD = false;
     // The colour the human chose on the menu; none before the first game.

@@ -41,11 +41,11 @@ void draw_background(Shell& s) {
           SDL_Rect{0, board_end, WINDOW_WIDTH, WINDOW_HEIGHT - board_end},
           SDL_Rect{0, BOARD_ORIGIN.y, BOARD_ORIGIN.x, BOARD_SIZE},
           SDL_Rect{board_end, BOARD_ORIGIN.y, WINDOW_WIDTH - board_end, BOARD_SIZE}}) {
-        SDL_SetClipRect(s.screen, &band);
-        gfx::fill_rect(*s.screen, band, BACKGROUND);
-        gfx::fill_rounded_rect(*s.screen, BOARD_FRAME, BOARD_FRAME_RADIUS, BLACK);
+        SDL_SetClipRect(s.canvas.get(), &band);
+        gfx::fill_rect(*s.canvas, band, BACKGROUND);
+        gfx::fill_rounded_rect(*s.canvas, BOARD_FRAME, BOARD_FRAME_RADIUS, BLACK);
     }
-    SDL_SetClipRect(s.screen, nullptr);
+    SDL_SetClipRect(s.canvas.get(), nullptr);
 }
 
 // The light on the square under the pointer, if it is on the board, onto BOARD_UNIT.
@@ -97,7 +97,7 @@ void draw_result_box(Shell& s) {
         s.result_surface = gfx::render_text(*s.font, text, WHITE_TEXT);
         s.result_text = text;
     }
-    draw_box(*s.screen, *s.result_surface, RESULT_BOX_AT);
+    draw_box(*s.canvas, *s.result_surface, RESULT_BOX_AT);
 }
 
 // Just under the result box: why the game could not be saved, in a box of its own. Shown only
@@ -107,7 +107,7 @@ void draw_save_failure(Shell& s) {
     const int result_bottom =
         RESULT_BOX_AT.y - s.result_surface->h / 2 + s.result_surface->h + BOX_PADDING;
     const int top = result_bottom + SAVE_FAILURE_GAP;
-    draw_box(*s.screen, *text, {RESULT_BOX_AT.x, top + BOX_PADDING + text->h / 2});
+    draw_box(*s.canvas, *text, {RESULT_BOX_AT.x, top + BOX_PADDING + text->h / 2});
 }
 
 }  // namespace
@@ -133,8 +133,8 @@ void game_screen() {
     const auto [upper, lower] = get_captured_surfaces(BOARD, flip);
     compose_markers(s, flip);
     compose_screen_layer(s, upper, lower, hover);
-    gfx::blend(*s.BOARD_UNIT, *s.screen, BOARD_ORIGIN.x, BOARD_ORIGIN.y);
-    s.screenui.blend_onto(*s.screen, 0, 0);
+    gfx::blend(*s.BOARD_UNIT, *s.canvas, BOARD_ORIGIN.x, BOARD_ORIGIN.y);
+    s.screenui.blend_onto(*s.canvas, 0, 0);
     s.TAKEBACK_BUTTON->render();
     tick_button(*s.TAKEBACK_BUTTON);
     s.MENU_BUTTON->render();
@@ -142,7 +142,7 @@ void game_screen() {
     // Nobody is thinking once the game has ended, even if the player's ending move left a
     // reply pending.
     if (app.gen_next_move_flag && !app.game_over) {
-        draw_box(*s.screen, *s.thinking_text, THINKING_BOX_AT);
+        draw_box(*s.canvas, *s.thinking_text, THINKING_BOX_AT);
     }
     if (app.game_over) draw_result_box(s);
     if (app.game_over && !app.save_failure.empty()) draw_save_failure(s);

@@ -48,11 +48,11 @@ void menu_pass() {
     tick_button(*s.WHITE_BUTTON);
     tick_button(*s.BLACK_BUTTON);
     if (!must_draw(MENU_MODE)) return refresh_window();
-    SDL_Surface& screen = *s.screen;
-    gfx::fill(screen, BACKGROUND);
-    blend_centred(*s.icon_64, screen, MENU_ICON_AT);
-    blend_centred(*s.title_image, screen, MENU_TITLE_AT);
-    blend_centred(*s.menu_version_text, screen, MENU_VERSION_AT);
+    SDL_Surface& canvas = *s.canvas;
+    gfx::fill(canvas, BACKGROUND);
+    blend_centred(*s.icon_64, canvas, MENU_ICON_AT);
+    blend_centred(*s.title_image, canvas, MENU_TITLE_AT);
+    blend_centred(*s.menu_version_text, canvas, MENU_VERSION_AT);
     s.WHITE_BUTTON->render();
     s.BLACK_BUTTON->render();
     present_window();

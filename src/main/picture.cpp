@@ -8,9 +8,9 @@
 
 namespace brackwell {
 
-PictureInputs picture_inputs(std::string_view screen) {
+PictureInputs picture_inputs(ScreenMode screen) {
     const Shell& s = shell();
-    return {.screen = std::string(screen),
+    return {.screen = screen,
             .flip = app.FLIP_BOARD,
             .pointer = hover_point(),
             .position = BOARD.repetition_key(),
@@ -31,7 +31,7 @@ std::optional<PictureInputs> drawn;
 
 }  // namespace
 
-bool must_draw(std::string_view screen) {
+bool must_draw(ScreenMode screen) {
     PictureInputs now = picture_inputs(screen);
     if (!app.press_point && drawn == now) return false;
     drawn = std::move(now);

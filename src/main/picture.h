@@ -12,11 +12,12 @@
 #include "chess/types.h"
 #include "components/mouse.h"
 #include "gfx/gfx.h"
+#include "main/app_state.h"
 
 namespace brackwell {
 
 struct PictureInputs {
-    std::string screen;  // the screen the pass draws: the mode read at its top
+    ScreenMode screen = MENU_MODE;  // the screen the pass draws: the mode read at its top
     bool flip = false;
     Point pointer;               // hover_point(): the hover light, the square's name
     std::uint64_t position = 0;  // BOARD: placement, side to move, castling rights
@@ -31,13 +32,13 @@ struct PictureInputs {
     friend bool operator==(const PictureInputs&, const PictureInputs&) = default;
 };
 
-// The inputs of the picture of `screen` ("menu" or "game") that the state now would draw.
-PictureInputs picture_inputs(std::string_view screen);
+// The inputs of the picture of `screen` that the state now would draw.
+PictureInputs picture_inputs(ScreenMode screen);
 
 // Whether this pass must draw: the picture would differ from the one last drawn, or a press
 // waits for the buttons (whose actions may change the state in the middle of the drawing).
 // Records the inputs as drawn when it answers yes.
-bool must_draw(std::string_view screen);
+bool must_draw(ScreenMode screen);
 
 // Forgets the picture last drawn, so that the next pass draws afresh: for a new shell, whose
 // canvas holds nothing yet.

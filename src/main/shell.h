@@ -61,7 +61,6 @@ struct Shell {
     // The picture, 800 x 600, on which everything is drawn; presenting shows it on the window,
     // scaled to the window's size.
     gfx::Surface canvas;
-    SDL_Surface* screen = nullptr;  // the canvas
     // The window shows no picture or an old one: it must be presented again.
     bool window_stale = true;
     gfx::Font font;

@@ -94,7 +94,6 @@ void open_window(Shell& s) {
     s.canvas.reset(
         SDL_CreateRGBSurfaceWithFormat(0, WINDOW_WIDTH, WINDOW_HEIGHT, 32, SDL_PIXELFORMAT_RGB888));
     if (!s.canvas) throw gfx::Error(std::string("cannot draw on the window: ") + SDL_GetError());
-    s.screen = s.canvas.get();
     watch_ways_out(s.window.get());
 }
 
@@ -141,7 +140,7 @@ void make_layers(Shell& s) {
 void make_buttons(Shell& s) {
     const auto make = [&s](std::optional<Button>& b, const char* text, const SDL_Rect& r,
                            Button::Action action) {
-        b.emplace(text, *s.screen, *s.font, r.x, r.y, r.w, r.h, BLACK_TEXT, BUTTON_GREY,
+        b.emplace(text, *s.canvas, *s.font, r.x, r.y, r.w, r.h, BLACK_TEXT, BUTTON_GREY,
                   std::move(action));
     };
     make(s.TAKEBACK_BUTTON, "takeback", TAKEBACK_BUTTON_RECT, takeback);

@@ -86,7 +86,7 @@ void present_window() {
     }
     const SDL_Rect shown = picture_rect(surface->w, surface->h);
     fill_margins(*surface, shown);
-    gfx::copy_scaled(*s.screen, *surface, shown);
+    gfx::copy_scaled(*s.canvas, *surface, shown);
     s.window_stale = SDL_UpdateWindowSurface(window) != 0;
 }
 

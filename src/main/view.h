@@ -29,7 +29,7 @@ Point to_picture(Point window_point, const SDL_Rect& shown);
 // A point in window pixels as a point of the picture as the window shows it now.
 Point window_to_picture(Point window_point);
 
-// The pointer in picture pixels: the mouse seam's window position, mapped.
+// The pointer in picture pixels: the mouse seam's position, in window pixels, mapped.
 class PictureMouse final : public Mouse {
   public:
     Point position() const override;

@@ -124,7 +124,7 @@ TEST_P(EndedGameMenuTest, ArchivesTheGameOnceAndResetsTheBoard) {
     GetParam().tapped ? press(MENU_AT) : hold(MENU_AT);
     run_pass();
     passes(3);  // still held, or let go: nothing fires again
-    EXPECT_EQ(app.SCREEN_MODE, "menu");
+    EXPECT_EQ(app.SCREEN_MODE, MENU_MODE);
     EXPECT_EQ(entries("games"), std::vector<std::string>{"2024-05-17_21-05-03.pgn"});
     EXPECT_EQ(read_file("games/2024-05-17_21-05-03.pgn"), pgn + "\n");
     EXPECT_TRUE(BOARD.move_history().empty());
@@ -134,7 +134,7 @@ TEST_P(EndedGameMenuTest, ArchivesTheGameOnceAndResetsTheBoard) {
     if (!GetParam().tapped) release();
     hold(BLACK_BUTTON_AT);
     run_pass();
-    EXPECT_EQ(app.SCREEN_MODE, "game");
+    EXPECT_EQ(app.SCREEN_MODE, GAME_MODE);
     EXPECT_TRUE(BOARD.move_history().empty()) << "the next game starts from the start";
 }
 
@@ -152,7 +152,7 @@ TEST_F(GoMenuTest, AGameThatRunsIsNotArchived) {
     app.sel_square = chess::G1;
     app.piece_moves = {chess::parse_san(BOARD, "Nf3")};
     click_button(MENU_AT);
-    EXPECT_EQ(app.SCREEN_MODE, "menu");
+    EXPECT_EQ(app.SCREEN_MODE, MENU_MODE);
     EXPECT_TRUE(entries(dir.path()).empty()) << "no file, not even the directory";
     EXPECT_TRUE(BOARD.move_history().empty());
     EXPECT_FALSE(app.gen_next_move_flag) << "a pending move is cancelled";
@@ -284,7 +284,7 @@ TEST_P(FailedSaveTest, KeepsTheEndedGameOnScreenWithTheReasonUntilARetrySucceeds
         EXPECT_NE(console.find(GetParam().reason), std::string::npos) << console;
         EXPECT_EQ(std::count(console.begin(), console.end(), '\n'), 1) << "one press, one report";
         EXPECT_NE(trace.find(GetParam().reason), std::string::npos) << trace;
-        EXPECT_EQ(app.SCREEN_MODE, "game");
+        EXPECT_EQ(app.SCREEN_MODE, GAME_MODE);
         EXPECT_EQ(BOARD.fen(), fen);
         EXPECT_EQ(BOARD.move_history().size(), FOOLS_MATE.size());
         EXPECT_TRUE(app.FLIP_BOARD);
@@ -304,7 +304,7 @@ TEST_P(FailedSaveTest, KeepsTheEndedGameOnScreenWithTheReasonUntilARetrySucceeds
 
     GetParam().remove();
     EXPECT_EQ(press_menu_button(), "");
-    EXPECT_EQ(app.SCREEN_MODE, "menu");
+    EXPECT_EQ(app.SCREEN_MODE, MENU_MODE);
     EXPECT_EQ(app.save_failure, "");
     EXPECT_EQ(entries("games"), std::vector<std::string>{"2024-05-17_21-05-03.pgn"});
     EXPECT_EQ(read_file("games/2024-05-17_21-05-03.pgn"), pgn + "\n");

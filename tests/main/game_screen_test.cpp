@@ -24,14 +24,14 @@ Point opaque_pixel(const SDL_Surface& image, int max_x = 1 << 20) {
     return {-1, -1};
 }
 
-gfx::Rgba window_pixel(int x, int y) { return gfx::get_pixel(*shell().screen, x, y); }
+gfx::Rgba window_pixel(int x, int y) { return gfx::get_pixel(*shell().canvas, x, y); }
 
 // Whether some pixel of the window's rectangle passes `test`.
 template <typename Test>
 bool any_pixel(SDL_Rect r, Test test) {
     for (int y = r.y; y < r.y + r.h; ++y) {
         for (int x = r.x; x < r.x + r.w; ++x) {
-            if (test(gfx::get_pixel(*shell().screen, x, y))) return true;
+            if (test(gfx::get_pixel(*shell().canvas, x, y))) return true;
         }
     }
     return false;

@@ -35,7 +35,9 @@ class KeysTest : public ShellTest {
         run_pass();
     }
     // The picture now, as a copy of the canvas.
-    static gfx::Surface picture() { return gfx::Surface(SDL_DuplicateSurface(shell().screen)); }
+    static gfx::Surface picture() {
+        return gfx::Surface(SDL_DuplicateSurface(shell().canvas.get()));
+    }
 };
 
 // Whether two pictures are the same pixel for pixel.
@@ -244,7 +246,7 @@ TEST_F(KeysTest, KeyPressesAndPointerPressesFireOnlyWhatEachBeganOn) {
 TEST_F(KeysTest, AnIdleCursorDrawsNothing) {
     start_as(chess::White);
     key(SDLK_UP);
-    gfx::set_pixel(*shell().screen, 1, 599, {255, 0, 255, 255});
+    gfx::set_pixel(*shell().canvas, 1, 599, {255, 0, 255, 255});
     passes(3);
     EXPECT_EQ(pixel(1, 599), (gfx::Rgba{255, 0, 255, 255}));
     key(SDLK_RIGHT);

@@ -18,7 +18,7 @@ TEST_F(MenuTest, BOnTheMenuTurnsTheBoardAndPrintsIt) {
     run_pass();
     EXPECT_EQ(out.str(), "True\nFalse\n");
     EXPECT_FALSE(app.FLIP_BOARD);
-    EXPECT_EQ(app.SCREEN_MODE, "menu");
+    EXPECT_EQ(app.SCREEN_MODE, MENU_MODE);
 }
 
 // A start button: where it is, the colour it gives the player, and the orientation it sets.
@@ -40,7 +40,7 @@ TEST_P(StartTest, OnePressStartsOneGame) {
         run_pass();
         EXPECT_EQ(out.str(), "");
     }
-    ASSERT_EQ(app.SCREEN_MODE, "game");
+    ASSERT_EQ(app.SCREEN_MODE, GAME_MODE);
     EXPECT_EQ(app.PLAYER, c.player);
     EXPECT_EQ(app.FLIP_BOARD, c.flip);
     EXPECT_FALSE(app.clicking) << "the action ends the press: no other button fires on it";
@@ -49,9 +49,9 @@ TEST_P(StartTest, OnePressStartsOneGame) {
     EXPECT_EQ(BOARD.fen(), chess::Position().fen());
 
     // Still held: back on the menu the button under the pointer must not start another game.
-    app.SCREEN_MODE = "menu";
+    app.SCREEN_MODE = MENU_MODE;
     passes(3);
-    EXPECT_EQ(app.SCREEN_MODE, "menu");
+    EXPECT_EQ(app.SCREEN_MODE, MENU_MODE);
     EXPECT_EQ(app.frame, 0);
 }
 
@@ -63,7 +63,7 @@ INSTANTIATE_TEST_SUITE_P(Buttons, StartTest,
 TEST_F(MenuTest, APressOutsideBothButtonsStartsNothing) {
     hold({400, 420});  // between the two buttons
     passes(2);
-    EXPECT_EQ(app.SCREEN_MODE, "menu");
+    EXPECT_EQ(app.SCREEN_MODE, MENU_MODE);
     EXPECT_FALSE(app.PLAYER.has_value());
     EXPECT_TRUE(app.clicked) << "the press stays unconsumed on the menu";
     EXPECT_TRUE(app.clicking);
@@ -76,7 +76,7 @@ TEST_F(MenuTest, APressDraggedOntoAStartButtonLightsItButStartsNothing) {
     run_pass();
     mouse.point = BLACK_BUTTON_AT;
     passes(2);
-    EXPECT_EQ(app.SCREEN_MODE, "menu");
+    EXPECT_EQ(app.SCREEN_MODE, MENU_MODE);
     EXPECT_FALSE(app.PLAYER);
     EXPECT_EQ(pixel(220, 460), (gfx::Rgba{255, 255, 255, 255})) << "lit";
 }
@@ -92,7 +92,7 @@ TEST_F(MenuTest, OtherButtonsAndKeysDoNothing) {
     push(wheel);
     CapturedOutput out;
     run_pass();
-    EXPECT_EQ(app.SCREEN_MODE, "menu");
+    EXPECT_EQ(app.SCREEN_MODE, MENU_MODE);
     EXPECT_FALSE(app.clicking);
     EXPECT_FALSE(app.clicked);
     EXPECT_EQ(out.str(), "");
@@ -117,7 +117,7 @@ TEST_F(MenuTest, EscapeEndsTheLoopAndDropsTheRestOfTheTake) {
     EXPECT_FALSE(app.running);
     EXPECT_FALSE(app.FLIP_BOARD);
     EXPECT_FALSE(app.clicked);
-    EXPECT_EQ(app.SCREEN_MODE, "menu");
+    EXPECT_EQ(app.SCREEN_MODE, MENU_MODE);
     EXPECT_EQ(out.str(), "");
     EXPECT_EQ(clock.waits, 1) << "the pass in progress still runs to its end";
     SDL_Event left;
@@ -162,7 +162,7 @@ TEST_F(MenuTest, FrameCountsOnAcrossGames) {
     passes(4);
     hold(MENU_AT);
     run_pass();
-    ASSERT_EQ(app.SCREEN_MODE, "menu");
+    ASSERT_EQ(app.SCREEN_MODE, MENU_MODE);
     release();
     run_pass();
     game_as_white({});

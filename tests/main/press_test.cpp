@@ -38,7 +38,7 @@ TEST_P(TapTest, APressReleasedBeforeThePassFiresTheButtonItBeganOnOnce) {
     if (GetParam().in_game) {
         press(WHITE_BUTTON_AT);
         run_pass();
-        ASSERT_EQ(app.SCREEN_MODE, "game");
+        ASSERT_EQ(app.SCREEN_MODE, GAME_MODE);
     }
     counted_button(GetParam().at);
     CapturedOutput out;
@@ -58,7 +58,7 @@ INSTANTIATE_TEST_SUITE_P(Buttons, TapTest,
 TEST_F(ShellTest, TapsStartAGameAndPlayIt) {
     press(WHITE_BUTTON_AT);
     run_pass();
-    ASSERT_EQ(app.SCREEN_MODE, "game");
+    ASSERT_EQ(app.SCREEN_MODE, GAME_MODE);
     click(chess::E2);
     click(chess::E4);
     EXPECT_EQ(BOARD.move_history().size(), 1u);
@@ -90,7 +90,7 @@ TEST_P(DragTest, APressFromThePieceDraggedOntoAGameButtonFiresNothing) {
     passes(3);
     release();
     passes(2);
-    EXPECT_EQ(app.SCREEN_MODE, "game");
+    EXPECT_EQ(app.SCREEN_MODE, GAME_MODE);
     EXPECT_EQ(BOARD.fen(), fen);
     EXPECT_EQ(out.str(), "") << "takeback did not even report a refusal";
 

@@ -22,7 +22,7 @@ TEST_F(StartupTest, OpensTheTitledWindowOnTheMenu) {
     EXPECT_EQ(shell().icon_32->w, 32);
     EXPECT_EQ(shell().icon_32->h, 32);
     EXPECT_EQ(LAYERS.size(), 5u);
-    EXPECT_EQ(app.SCREEN_MODE, "menu");
+    EXPECT_EQ(app.SCREEN_MODE, MENU_MODE);
     EXPECT_TRUE(app.running);
     EXPECT_EQ(BOARD.fen(), chess::Position().fen());
 }

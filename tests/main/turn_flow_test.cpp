@@ -185,7 +185,7 @@ std::string last_san() {
 std::vector<gfx::Rgba> pixels(SDL_Rect r) {
     std::vector<gfx::Rgba> out;
     for (int y = r.y; y < r.y + r.h; ++y) {
-        for (int x = r.x; x < r.x + r.w; ++x) out.push_back(gfx::get_pixel(*shell().screen, x, y));
+        for (int x = r.x; x < r.x + r.w; ++x) out.push_back(gfx::get_pixel(*shell().canvas, x, y));
     }
     return out;
 }
@@ -238,7 +238,7 @@ TEST_F(TurnFlowTest, TheCapturePromotesToTheFirstPieceListed) {
 // Whether the window shows the box that says the opponent is thinking: its padding left of the
 // text is black.
 bool thinking_box_shown() {
-    return gfx::get_pixel(*shell().screen, THINKING_BOX_AT.x - shell().thinking_text->w / 2 - 5,
+    return gfx::get_pixel(*shell().canvas, THINKING_BOX_AT.x - shell().thinking_text->w / 2 - 5,
                           THINKING_BOX_AT.y) == BLACK_PIXEL;
 }
 

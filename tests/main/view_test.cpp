@@ -102,7 +102,7 @@ TEST_F(ScaledWindowTest, ADoubledWindowShowsEachPixelAsATwoByTwoBlockAndTakesSca
         }
     }
     tap({800, 750});  // the middle of "play game as white", doubled
-    ASSERT_EQ(app.SCREEN_MODE, "game");
+    ASSERT_EQ(app.SCREEN_MODE, GAME_MODE);
     run_pass();
     EXPECT_EQ(shown(2 * 90, 2 * 300), (gfx::Rgba{0, 0, 0, 255})) << "the board's frame";
     EXPECT_EQ(shown(2 * 110 + 1, 2 * 490 + 1), pixel(110, 490)) << "a1";
@@ -128,10 +128,10 @@ TEST_F(ScaledWindowTest, AWideWindowHasBackgroundMarginsThatTakeNoPress) {
     tap(mouse.point);
     mouse.point = {950, 375};  // the right margin
     tap(mouse.point);
-    EXPECT_EQ(app.SCREEN_MODE, "menu");
+    EXPECT_EQ(app.SCREEN_MODE, MENU_MODE);
 
     tap({500, 375});
-    ASSERT_EQ(app.SCREEN_MODE, "game");
+    ASSERT_EQ(app.SCREEN_MODE, GAME_MODE);
     mouse.point = {100 + 325, 425};  // e2
     tap(mouse.point);
     ASSERT_EQ(app.sel_square, chess::E2);
@@ -140,7 +140,7 @@ TEST_F(ScaledWindowTest, AWideWindowHasBackgroundMarginsThatTakeNoPress) {
     tap(mouse.point);
     mouse.point = {50, 425};  // left margin, level with e2
     tap(mouse.point);
-    EXPECT_EQ(app.SCREEN_MODE, "game");
+    EXPECT_EQ(app.SCREEN_MODE, GAME_MODE);
     EXPECT_FALSE(app.sel_square) << "a press in a margin is off the board";
     EXPECT_EQ(out.str(), "");
 }
@@ -165,7 +165,7 @@ TEST_F(ScaledWindowTest, TheWindowKeepsShowingThePictureAfterItWasResizedAndBack
 // shows there, and a pixel in a margin maps outside the picture. The canvas holds each
 // pixel's own coordinates as its colour, so what the window shows names its source.
 TEST_F(ScaledWindowTest, EveryWindowPixelMapsToThePicturePixelItShows) {
-    SDL_Surface& canvas = *shell().screen;
+    SDL_Surface& canvas = *shell().canvas;
     for (int y = 0; y < WINDOW_HEIGHT; ++y) {
         for (int x = 0; x < WINDOW_WIDTH; ++x) {
             gfx::set_pixel(canvas, x, y,
@@ -208,7 +208,7 @@ class RedrawTest : public ShellTest {
   protected:
     static constexpr gfx::Rgba MARK{255, 0, 255, 255};
     // Marks the canvas where every picture draws; the mark stays only while nothing is drawn.
-    static void mark() { gfx::set_pixel(*shell().screen, 1, 599, MARK); }
+    static void mark() { gfx::set_pixel(*shell().canvas, 1, 599, MARK); }
     static bool marked() { return pixel(1, 599) == MARK; }
 };
 

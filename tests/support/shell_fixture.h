@@ -198,7 +198,7 @@ class ShellTest : public StateTest {
         run_pass();
         release();
     }
-    static gfx::Rgba pixel(int x, int y) { return gfx::get_pixel(*shell().screen, x, y); }
+    static gfx::Rgba pixel(int x, int y) { return gfx::get_pixel(*shell().canvas, x, y); }
 
     std::unique_ptr<Shell> program;
 };

@@ -3,7 +3,7 @@
 #include <random>
 #include <span>
 
-#include "main/arguments.h"
+#include "cli/arguments.h"
 #include "uci.h"
 
 namespace {

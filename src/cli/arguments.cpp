@@ -1,4 +1,4 @@
-#include "main/arguments.h"
+#include "cli/arguments.h"
 
 #include <algorithm>
 
