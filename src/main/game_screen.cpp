@@ -1,15 +1,10 @@
 #include "main/game_screen.h"
 
-#include "components/game/ends.h"
 #include "components/mouse.h"
 #include "components/render.h"
-#include "components/shared.h"
-#include "main/app_state.h"
-#include "main/keys.h"
 #include "main/layout.h"
 #include "main/press.h"
 #include "main/shell.h"
-#include "main/view.h"
 
 namespace brackwell {
 
@@ -20,13 +15,13 @@ constexpr gfx::Rgba BLACK{0, 0, 0, 255};
 // The checkerboard (drawn once at start-up; it never changes) and the pieces over it, composed
 // into BOARD_UNIT. The opaque checkerboard covers BOARD_UNIT whole, so it needs no clearing
 // first.
-void compose_board(Shell& s, bool flip) {
+void compose_board(Shell& s, const chess::Position& board, bool flip) {
     gfx::blend(*s.boardbg, *s.BOARD_UNIT, 0, 0);
     s.pieces.clear();
-    for (chess::Bitboard occupied = BOARD.occupied(); occupied;) {
+    for (chess::Bitboard occupied = board.occupied(); occupied;) {
         s.pieces.mark(square_rect(chess::pop_lsb(occupied), flip));
     }
-    render_board(s.pieces.surface(), BOARD, flip);
+    render_board(s.pieces.surface(), board, flip);
     s.pieces.blend_onto(*s.BOARD_UNIT, 0, 0);
 }
 
@@ -59,10 +54,10 @@ void compose_hover_light(Shell& s, std::optional<chess::Square> hover, bool flip
 }
 
 // A marker on the target of every move of the selection, onto BOARD_UNIT.
-void compose_markers(Shell& s, bool flip) {
+void compose_markers(Shell& s, const std::vector<chess::Move>& moves, bool flip) {
     s.legal_moves.clear();
-    for (const chess::Move& m : app.piece_moves) s.legal_moves.mark(square_rect(m.to_square, flip));
-    render_legal_moves(s.legal_moves.surface(), app.piece_moves, flip);
+    for (const chess::Move& m : moves) s.legal_moves.mark(square_rect(m.to_square, flip));
+    render_legal_moves(s.legal_moves.surface(), moves, flip);
     s.legal_moves.blend_onto(*s.BOARD_UNIT, 0, 0);
 }
 
@@ -91,8 +86,7 @@ void compose_screen_layer(Shell& s, const gfx::Surface& upper, const gfx::Surfac
 }
 
 // The result box, its text rendered again only when the result changes.
-void draw_result_box(Shell& s) {
-    const std::string text = "game over: " + get_game_result(BOARD).text;
+void draw_result_box(Shell& s, const std::string& text) {
     if (text != s.result_text || !s.result_surface) {
         s.result_surface = gfx::render_text(*s.font, text, WHITE_TEXT);
         s.result_text = text;
@@ -102,8 +96,8 @@ void draw_result_box(Shell& s) {
 
 // Just under the result box: why the game could not be saved, in a box of its own. Shown only
 // while a failed save keeps the ended game here; rendered afresh, as it is seldom on screen.
-void draw_save_failure(Shell& s) {
-    const gfx::Surface text = gfx::render_text(*s.font, app.save_failure, WHITE_TEXT);
+void draw_save_failure(Shell& s, const std::string& failure) {
+    const gfx::Surface text = gfx::render_text(*s.font, failure, WHITE_TEXT);
     const int result_bottom =
         RESULT_BOX_AT.y - s.result_surface->h / 2 + s.result_surface->h + BOX_PADDING;
     const int top = result_bottom + SAVE_FAILURE_GAP;
@@ -121,17 +115,16 @@ void draw_box(SDL_Surface& target, const SDL_Surface& text, Point centre) {
     gfx::blend(text, target, left, top);
 }
 
-void game_screen() {
+void game_screen(const PictureInputs& picture) {
     Shell& s = shell();
-    const bool flip = app.FLIP_BOARD;
-    // The pointer (or the keys' cursor) is read once: the light and the name of one frame are
-    // of the same square.
-    const auto hover = square_at(hover_point(), BOARD_ORIGIN, flip);
-    compose_board(s, flip);
+    const bool flip = picture.flip;
+    const chess::Position& board = *picture.board;
+    const auto hover = square_at(picture.pointer, BOARD_ORIGIN, flip);
+    compose_board(s, board, flip);
     draw_background(s);
     compose_hover_light(s, hover, flip);
-    const auto [upper, lower] = get_captured_surfaces(BOARD, flip);
-    compose_markers(s, flip);
+    const auto [upper, lower] = get_captured_surfaces(board, flip);
+    compose_markers(s, picture.markers, flip);
     compose_screen_layer(s, upper, lower, hover);
     gfx::blend(*s.BOARD_UNIT, *s.canvas, BOARD_ORIGIN.x, BOARD_ORIGIN.y);
     s.screenui.blend_onto(*s.canvas, 0, 0);
@@ -139,13 +132,9 @@ void game_screen() {
     tick_button(*s.TAKEBACK_BUTTON);
     s.MENU_BUTTON->render();
     tick_button(*s.MENU_BUTTON);
-    // Nobody is thinking once the game has ended, even if the player's ending move left a
-    // reply pending.
-    if (app.gen_next_move_flag && !app.game_over) {
-        draw_box(*s.canvas, *s.thinking_text, THINKING_BOX_AT);
-    }
-    if (app.game_over) draw_result_box(s);
-    if (app.game_over && !app.save_failure.empty()) draw_save_failure(s);
+    if (picture.thinking) draw_box(*s.canvas, *s.thinking_text, THINKING_BOX_AT);
+    if (!picture.result.empty()) draw_result_box(s, picture.result);
+    if (!picture.save_failure.empty()) draw_save_failure(s, picture.save_failure);
 }
 
 void tick_game_buttons() {

@@ -5,13 +5,15 @@
 #include <SDL.h>
 
 #include "components/mouse.h"
+#include "main/picture.h"
 
 namespace brackwell {
 
-// Draws the game screen onto the canvas, in this order (the places are those of layout.h):
+// Draws the game screen of `picture` onto the canvas, from nothing else that can change, in
+// this order (the places are those of layout.h):
 // 1. BOARD_UNIT: the checkerboard, then the pieces of BOARD over it;
 // 2. the background and the board's black frame, round the board;
-// 3. onto BOARD_UNIT, the light on the square under the pointer (read once for the frame);
+// 3. onto BOARD_UNIT, the light on the square under the pointer;
 // 4. the strips of lost pieces, made for the orientation;
 // 5. onto BOARD_UNIT, a marker on the target of every move of the selection;
 // 6. the screen layer: the two strips, the version label, the name of the hovered square;
@@ -19,8 +21,9 @@ namespace brackwell {
 // 8. "takeback" drawn, then ticked; "back to menu" drawn, then ticked;
 // 9. the "thinking..." box, while an opponent move is pending and the game runs;
 // 10. in an ended game, the result box, and under it the box of a failed save if there is one.
+// A button's action changes the state only for the next pass's picture.
 // Its only change to the state is through the two buttons' actions, which fire in their ticks.
-void game_screen();
+void game_screen(const PictureInputs& picture);
 
 // Ticks the two game buttons as game_screen does, in its order, for a frame that draws
 // nothing.

@@ -99,9 +99,10 @@ void handle_events() {
 // A frame whose picture would not change draws nothing: it only ticks the game buttons.
 void game_pass() {
     turn_flow();
-    const bool draw = must_draw(GAME_MODE);
+    const PictureInputs picture = picture_inputs(GAME_MODE);
+    const bool draw = must_draw(picture);
     if (draw) {
-        game_screen();
+        game_screen(picture);
     } else {
         tick_game_buttons();
     }

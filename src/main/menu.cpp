@@ -47,7 +47,7 @@ void menu_pass() {
     Shell& s = shell();
     tick_button(*s.WHITE_BUTTON);
     tick_button(*s.BLACK_BUTTON);
-    if (!must_draw(MENU_MODE)) return refresh_window();
+    if (!must_draw(picture_inputs(MENU_MODE))) return refresh_window();
     SDL_Surface& canvas = *s.canvas;
     gfx::fill(canvas, BACKGROUND);
     blend_centred(*s.icon_64, canvas, MENU_ICON_AT);

@@ -1,5 +1,6 @@
 #include "main/picture.h"
 
+#include "components/game/ends.h"
 #include "components/shared.h"
 #include "main/app_state.h"
 #include "main/keys.h"
@@ -13,13 +14,15 @@ PictureInputs picture_inputs(ScreenMode screen) {
     return {.screen = screen,
             .flip = app.FLIP_BOARD,
             .pointer = hover_point(),
+            .board = &BOARD,
             .position = BOARD.repetition_key(),
             .plies = BOARD.move_history().size(),
-            .selected = app.sel_square,
-            .targets = app.piece_moves.size(),
-            .thinking = app.gen_next_move_flag,
-            .game_over = app.game_over,
-            .save_failure = app.save_failure,
+            .markers = app.piece_moves,
+            // Nobody is thinking once the game has ended, even if the player's ending move left
+            // a reply pending.
+            .thinking = app.gen_next_move_flag && !app.game_over,
+            .result = app.game_over ? "game over: " + get_game_result(BOARD).text : "",
+            .save_failure = app.game_over ? app.save_failure : "",
             .button_colours = {s.TAKEBACK_BUTTON->buttoncolour, s.WHITE_BUTTON->buttoncolour,
                                s.BLACK_BUTTON->buttoncolour, s.MENU_BUTTON->buttoncolour}};
 }
@@ -31,10 +34,9 @@ std::optional<PictureInputs> drawn;
 
 }  // namespace
 
-bool must_draw(ScreenMode screen) {
-    PictureInputs now = picture_inputs(screen);
+bool must_draw(const PictureInputs& now) {
     if (!app.press_point && drawn == now) return false;
-    drawn = std::move(now);
+    drawn = now;
     return true;
 }
 
