@@ -129,19 +129,19 @@ void game_screen(const PictureInputs& picture) {
     gfx::blend(*s.BOARD_UNIT, *s.canvas, BOARD_ORIGIN.x, BOARD_ORIGIN.y);
     s.screenui.blend_onto(*s.canvas, 0, 0);
     s.TAKEBACK_BUTTON->render();
-    tick_button(*s.TAKEBACK_BUTTON);
+    tick_button(*s.TAKEBACK_BUTTON, picture.pointer);
     s.MENU_BUTTON->render();
-    tick_button(*s.MENU_BUTTON);
+    tick_button(*s.MENU_BUTTON, picture.pointer);
     if (picture.thinking) draw_box(*s.canvas, *s.thinking_text, THINKING_BOX_AT);
     if (!picture.result.empty()) draw_result_box(s, picture.result);
     if (!picture.save_failure.empty()) draw_save_failure(s, picture.save_failure);
 }
 
-void tick_game_buttons() {
-    tick_button(*shell().TAKEBACK_BUTTON);
-    tick_button(*shell().MENU_BUTTON);
+void tick_game_buttons(Point hover) {
+    tick_button(*shell().TAKEBACK_BUTTON, hover);
+    tick_button(*shell().MENU_BUTTON, hover);
 }
 
-void tick_back_to_menu() { tick_button(*shell().MENU_BUTTON); }
+void tick_back_to_menu(Point hover) { tick_button(*shell().MENU_BUTTON, hover); }
 
 }  // namespace brackwell

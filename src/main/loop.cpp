@@ -104,7 +104,7 @@ void game_pass() {
     if (draw) {
         game_screen(picture);
     } else {
-        tick_game_buttons();
+        tick_game_buttons(picture.pointer);
     }
     ++app.frame;
     if (draw) {

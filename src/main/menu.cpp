@@ -45,8 +45,8 @@ void game_as_black(const std::any&) { start_game(chess::Black); }
 // ticked, so one press still starts one game.
 void menu_pass() {
     Shell& s = shell();
-    tick_button(*s.WHITE_BUTTON);
-    tick_button(*s.BLACK_BUTTON);
+    tick_button(*s.WHITE_BUTTON, hover_point());
+    tick_button(*s.BLACK_BUTTON, hover_point());
     if (!must_draw(picture_inputs(MENU_MODE))) return refresh_window();
     SDL_Surface& canvas = *s.canvas;
     gfx::fill(canvas, BACKGROUND);

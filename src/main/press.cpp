@@ -1,7 +1,6 @@
 #include "main/press.h"
 
 #include "main/app_state.h"
-#include "main/keys.h"
 
 namespace brackwell {
 
@@ -21,8 +20,8 @@ void key_pressed(Point picture_point) {
     app.press_point = picture_point;
 }
 
-void tick_button(Button& button) {
-    button.tick(app.press_point.value_or(hover_point()), app.press_point.has_value());
+void tick_button(Button& button, Point hover) {
+    button.tick(app.press_point.value_or(hover), app.press_point.has_value());
 }
 
 void end_press() {

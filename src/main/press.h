@@ -28,9 +28,9 @@ void pointer_released();
 void key_pressed(Point picture_point);
 
 // Ticks `button` as this pass's input stands: with the point where a press began, which fires
-// the button it began on, or else with the hover point (the pointer, or the keys' focus),
-// which only lights a button up.
-void tick_button(Button& button);
+// the button it began on, or else with `hover`, where the lights are (the pointer, or the
+// keys' focus: hover_point() of keys.h), which only lights a button up.
+void tick_button(Button& button, Point hover);
 
 // The press has done its work: the held flag, the unconsumed press and the press waiting for
 // the buttons are all cleared, so the next action needs a new press.

@@ -6,6 +6,7 @@
 #include "components/shared.h"
 #include "main/app_state.h"
 #include "main/game_screen.h"
+#include "main/keys.h"
 #include "main/press.h"
 #include "main/sounds.h"
 
@@ -17,7 +18,7 @@ namespace {
 void find_result() {
     app.game_over = get_game_result(BOARD).over;
     if (!app.game_over) return;
-    tick_back_to_menu();
+    tick_back_to_menu(hover_point());
     end_press();
 }
 
