@@ -160,6 +160,50 @@ TEST_F(ScaledWindowTest, TheWindowKeepsShowingThePictureAfterItWasResizedAndBack
     EXPECT_NE(shown(310, 310), shown(310, 410)) << "the marker on e4 is shown";
 }
 
+// In a scaled window the hover light lies on the square the pointer shows, and F11 keeps the
+// picture and the pointer right, whatever size full screen gives the window.
+TEST_F(ScaledWindowTest, TheHoverLightAndFullScreenInAScaledWindow) {
+    tap(WHITE_BUTTON_AT);
+    ASSERT_EQ(app.SCREEN_MODE, GAME_MODE);
+    resize(1000, 700);
+    const auto light_on = [](chess::Square square) {
+        const SDL_Rect r = square_rect(square);
+        return colour_near("", "", pixel(BOARD_ORIGIN.x + r.x + 10, BOARD_ORIGIN.y + r.y + 10),
+                           tinted(square_colour(square), HOVER_LIGHT));
+    };
+    const auto window_point = [](chess::Square square) {  // its centre, as the window shows it
+        const SDL_Rect shown = picture_rect(SDL_GetWindowSurface(shell().window.get())->w,
+                                            SDL_GetWindowSurface(shell().window.get())->h);
+        const SDL_Rect r = square_rect(square);
+        return Point{shown.x + (BOARD_ORIGIN.x + r.x + 25) * shown.w / WINDOW_WIDTH,
+                     shown.y + (BOARD_ORIGIN.y + r.y + 25) * shown.h / WINDOW_HEIGHT};
+    };
+    mouse.point = window_point(chess::C3);
+    passes(2);
+    EXPECT_TRUE(light_on(chess::C3));
+    const Point c3 = window_point(chess::C3);
+    EXPECT_EQ(shown(c3.x, c3.y), pixel(225, 375)) << "the window shows the light";
+
+    push_key(SDLK_F11);
+    run_pass();
+    int width = 0, height = 0;
+    SDL_GetWindowSize(shell().window.get(), &width, &height);
+    SDL_Surface& surface = *SDL_GetWindowSurface(shell().window.get());
+    ASSERT_EQ(surface.w, width);
+    mouse.point = window_point(chess::F6);
+    passes(2);
+    EXPECT_TRUE(light_on(chess::F6)) << width << " x " << height;
+    EXPECT_FALSE(light_on(chess::C3));
+    const SDL_Rect shown_now = picture_rect(width, height);
+    EXPECT_EQ(shown(shown_now.x + shown_now.w / 2, shown_now.y + shown_now.h - 1),
+              pixel(WINDOW_WIDTH / 2, WINDOW_HEIGHT - 1))
+        << "the whole picture is shown in the new size";
+    push_key(SDLK_F11);
+    run_pass();
+    tap(window_point(chess::E2));
+    EXPECT_EQ(app.sel_square, chess::E2) << "the pointer still maps right";
+}
+
 // The pixel a person sees is the pixel a press acts on: at every window pixel of windows of
 // fractional and whole scales, the point the pointer maps to is the picture pixel the window
 // shows there, and a pixel in a margin maps outside the picture. The canvas holds each
