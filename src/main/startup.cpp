@@ -75,6 +75,24 @@ void check_font_readable() {
     throw gfx::Error("cannot load font " + path + ": " + std::strerror(reason));
 }
 
+// A window manager puts a frame round the window, known only once the window is shown: where
+// window and frame together would not fit the usable area (a netbook's screen), the window
+// takes the start size of what the frame leaves, and moves into it.
+void fit_frame(SDL_Window* window, const SDL_Rect& usable) {
+    int top = 0, left = 0, bottom = 0, right = 0;
+    SDL_PumpEvents();  // the frame's size arrives as an event of the window system
+    if (SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right) != 0) return;
+    const SDL_Rect inner{usable.x + left, usable.y + top, usable.w - left - right,
+                         usable.h - top - bottom};
+    int width = 0, height = 0;
+    SDL_GetWindowSize(window, &width, &height);
+    if (inner.w <= 0 || inner.h <= 0 || (width <= inner.w && height <= inner.h)) return;
+    const SDL_Point size = start_size(inner);
+    SDL_SetWindowSize(window, size.x, size.y);
+    SDL_SetWindowPosition(window, inner.x + (inner.w - size.x) / 2,
+                          inner.y + (inner.h - size.y) / 2);
+}
+
 // The window with its icon at its start size on the display (start_size), resizable; and the
 // canvas, on which every picture is drawn at 800 x 600 before it is shown scaled.
 void open_window(Shell& s) {
@@ -89,6 +107,7 @@ void open_window(Shell& s) {
                                     usable.y + (usable.h - size.y) / 2, size.x, size.y,
                                     SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE));
     if (!s.window) throw gfx::Error(std::string("cannot open a window: ") + SDL_GetError());
+    fit_frame(s.window.get(), usable);
     SDL_SetWindowIcon(s.window.get(), s.icon_32.get());
     SDL_SetWindowMinimumSize(s.window.get(), WINDOW_WIDTH / 4, WINDOW_HEIGHT / 4);
     s.canvas.reset(
