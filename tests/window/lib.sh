@@ -1,0 +1,91 @@
+# Sourced by the window tests that start the real program more than once: starting a game,
+# finding its window, reading its pixels and waiting for its end. Needs a variable `work` naming
+# a scratch directory; brings in start_xvfb.
+source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/xvfb.sh"
+
+# The menu's background and the board's frame, as the screenshots show them.
+GOLD="218,177,99"
+BLACK="0,0,0"
+
+# launch <name> <program> <working directory> [env's options and VAR=value...]: starts the
+# program without sound, its standard output and error in $work/<name>.out and <name>.err; sets
+# launched_pid. Bash may start a script's background job with SIGINT ignored (it does for a
+# simple command), and SDL leaves an ignored SIGINT alone: SIGINT is put back to its default, so
+# that it reaches the program as a terminal's Ctrl-C would, whatever the shell.
+launch() {
+  local name=$1 program=$2 dir=$3
+  shift 3
+  (cd "$dir" && exec env --default-signal=INT "$@" SDL_AUDIODRIVER=dummy "$program" \
+    >"$work/$name.out" 2>"$work/$name.err") &
+  launched_pid=$!
+}
+
+# window_of <pid>: the program's window once it is mapped, or nothing within 10 s.
+window_of() {
+  timeout 10 xdotool search --sync --all --onlyvisible --pid "$1" --name '^brackwell$' 2>/dev/null |
+    head -n 1 || true
+}
+
+# shoot <window>: the window as it is shown now, in $work/shot.png.
+shoot() { import -window "$1" "$work/shot.png"; }
+
+# pixel <x> <y>: "r,g,b" of the last screenshot.
+pixel() {
+  convert "$work/shot.png" -format "%[fx:int(255*r+0.5)],%[fx:int(255*g+0.5)],%[fx:int(255*b+0.5)]" \
+    -crop "1x1+$1+$2" +repage info:
+}
+
+# await_pixel <window> <x> <y> <colour> [seconds]: true once a screenshot shows the colour at
+# the window's point (within 3 s unless told); `seen` holds the last colour seen there.
+await_pixel() {
+  local deadline=$((SECONDS + ${5:-3}))
+  while :; do
+    seen=$(shoot "$1" && pixel "$2" "$3") || seen="(no screenshot)"
+    [ "$seen" = "$4" ] && return 0
+    [ "$SECONDS" -lt "$deadline" ] || return 1
+    sleep 0.1
+  done
+}
+
+# tap <window> <x> <y>: the pointer to the window's point, a press and its release back to back.
+tap() {
+  xdotool mousemove --window "$1" "$2" "$3" sleep 0.1 click 1 sleep 0.2
+}
+
+# await_exit <pid> [seconds]: true once the process has ended (within 5 s unless told).
+await_exit() {
+  local i
+  for ((i = 0; i < ${2:-5} * 20; i++)); do
+    kill -0 "$1" 2>/dev/null || return 0
+    sleep 0.05
+  done
+  ! kill -0 "$1" 2>/dev/null
+}
+
+# start_openbox: the window manager on the display, ready once it has announced itself on the
+# root window (within 10 s); sets openbox_pid. Its files go to the scratch directory, not the user's home.
+start_openbox() {
+  HOME=$work XDG_CONFIG_HOME=$work/config XDG_CACHE_HOME=$work/cache \
+    openbox --sm-disable >"$work/openbox.log" 2>&1 &
+  openbox_pid=$!
+  local deadline=$((SECONDS + 10))
+  while [ "$SECONDS" -lt "$deadline" ] && kill -0 "$openbox_pid" 2>/dev/null; do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
+    sleep 0.05
+  done
+  echo "openbox did not start on $DISPLAY:"
+  cat "$work/openbox.log"
+  kill -0 "$xvfb_pid" 2>/dev/null || echo "(the X server $xvfb_pid is gone)"
+  cat "$work/xvfb.log"
+  return 1
+}
+
+# geometry <window>: "x,y wxh" of the window on the screen.
+geometry() {
+  xdotool getwindowgeometry "$1" | awk '/Position/ {p = $2} /Geometry/ {print p " " $2}'
+}
+
+# colours_in <x> <y> <size>: the number of distinct colours in that square of the last screenshot.
+colours_in() {
+  convert "$work/shot.png" -crop "$3x$3+$1+$2" +repage -unique-colors txt: | grep -c '^[0-9]'
+}

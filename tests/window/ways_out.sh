@@ -1,0 +1,161 @@
+#!/usr/bin/env bash
+# Every way out of the real program, each on its own Xvfb and in its own working directory:
+# ways_out.sh <near-mate program> <game program>.
+# - A finished game on the screen (the near-mate program: "play game as white", h5, f7 give
+#   Qxf7#), ended by Escape, SIGTERM, SIGINT, SIGHUP, the window destroyed from outside
+#   (xdotool windowclose) or the X server killed: status 0, and games/ holds exactly one .pgn,
+#   with Qxf7# and 1-0.
+# - A running game (only "play game as white"), ended by SIGHUP, windowclose or the X server
+#   killed: status 0, and no games/.
+# - A finished game that cannot be saved (a plain file named games), ended by the X server
+#   killed or by SIGHUP: status 1, and standard error has the reason and the game's PGN.
+# - No display (DISPLAY unset, or naming a display without a server), the plain game: status 1
+#   at once, and standard error says it cannot open a window.
+# With a third argument, runs only that case (as the whole run does for each, so that every case
+# has its own processes and clean-up).
+set -euo pipefail
+near_mate=$(realpath "$1")
+game=$(realpath "$2")
+
+cases=(
+  "finished escape" "finished sigterm" "finished sigint" "finished sighup"
+  "finished windowclose" "finished x-killed"
+  "running sighup" "running windowclose" "running x-killed"
+  "unsaved x-killed" "unsaved sighup"
+  "no-display unset" "no-display no-server"
+)
+
+if [ $# -eq 2 ]; then
+  failed=()
+  for c in "${cases[@]}"; do
+    start=$SECONDS
+    if bash "$0" "$near_mate" "$game" "$c"; then
+      echo "ok: $c ($((SECONDS - start)) s)"
+    else
+      failed+=("$c")
+    fi
+  done
+  if [ ${#failed[@]} -gt 0 ]; then
+    printf 'FAILED: %s\n' "${failed[@]}"
+    exit 1
+  fi
+  echo "PASS"
+  exit 0
+fi
+
+name=$3
+read -r state way <<<"$name"
+work=$(mktemp -d)
+cleanup() {
+  [ -z "${game_pid:-}" ] || kill -9 "$game_pid" 2>/dev/null || true
+  [ -z "${xvfb_pid:-}" ] || kill "$xvfb_pid" 2>/dev/null || true
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+source "$(dirname "$0")/lib.sh"
+# A step that fails where no check expects it (set -e) still says which, and where.
+set -E
+trap 'echo "FAIL [$name]: line $LINENO: \"$BASH_COMMAND\" failed"' ERR
+mkdir "$work/cwd"
+status=""
+
+fail() {
+  echo "FAIL [$name]: $*"
+  echo "exit status: ${status:-none}"
+  echo "--- standard error:"
+  cat "$work/game.err" 2>/dev/null || true
+  echo "--- standard output:"
+  cat "$work/game.out" 2>/dev/null || true
+  echo "--- games:"
+  ls -la "$work/cwd/games" 2>/dev/null || echo "(none)"
+  exit 1
+}
+
+# Runs the program to its end; sets status. The program must end within 5 s of the way out.
+end_by() {
+  case $way in
+    escape) xdotool key --window "$wid" Escape ;;
+    sigterm) kill -TERM "$game_pid" ;;
+    sigint) kill -INT "$game_pid" ;;
+    sighup) kill -HUP "$game_pid" ;;
+    windowclose) xdotool windowclose "$wid" ;;
+    x-killed)
+      kill "$xvfb_pid"
+      wait "$xvfb_pid" 2>/dev/null || true
+      xvfb_pid=""
+      ;;
+    *) fail "no such way out" ;;
+  esac
+  await_exit "$game_pid" 5 || fail "still running 5 s after the way out"
+  status=0
+  wait "$game_pid" || status=$?
+  game_pid=""
+}
+
+if [ "$state" = "no-display" ]; then
+  if [ "$way" = "unset" ]; then
+    unset DISPLAY
+  else
+    # The first display number from 200 on that no server answers.
+    for n in $(seq 200 999); do
+      DISPLAY=":$n" xdotool getdisplaygeometry >/dev/null 2>&1 || break
+    done
+    export DISPLAY=":$n"
+  fi
+  start_ns=$(date +%s%N)
+  launch game "$game" "$work/cwd" -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER
+  game_pid=$launched_pid
+  await_exit "$game_pid" 5 || fail "still running 5 s after its start with DISPLAY=${DISPLAY-(unset)}"
+  status=0
+  wait "$game_pid" || status=$?
+  game_pid=""
+  took=$((($(date +%s%N) - start_ns) / 1000000))
+  echo "DISPLAY=${DISPLAY-(unset)}: status $status after $took ms: $(head -c 200 "$work/game.err")"
+  [ "$status" -eq 1 ] || fail "status $status, not 1"
+  [ "$took" -le 2000 ] || fail "took $took ms to give up"
+  grep -qF "brackwell: cannot open a window: " "$work/game.err" || fail "no 'cannot open a window'"
+  [ ! -e "$work/cwd/games" ] || fail "games/ written"
+  exit 0
+fi
+
+start_xvfb 1024x768
+[ "$state" != "unsaved" ] || : >"$work/cwd/games"
+launch game "$near_mate" "$work/cwd"
+game_pid=$launched_pid
+wid=$(window_of "$game_pid")
+[ -n "$wid" ] || fail "no window within 10 s"
+# The menu is drawn (gold where the game's board frame will be): the program takes clicks now.
+await_pixel "$wid" 90 300 "$GOLD" || fail "no menu on the screen: $seen at (90, 300)"
+tap "$wid" 400 375 # "play game as white"
+await_pixel "$wid" 90 300 "$BLACK" || fail "no game on the screen: $seen at (90, 300)"
+if [ "$state" != "running" ]; then
+  tap "$wid" 475 275 # h5
+  tap "$wid" 375 175 # f7: Qxf7#
+  # The "game over" banner, black where the game screen is gold.
+  await_pixel "$wid" 130 50 "$BLACK" || fail "no 'game over' on the screen: $seen at (130, 50)"
+fi
+
+end_by
+echo "$state game, $way: status $status"
+case $state in
+  finished)
+    [ "$status" -eq 0 ] || fail "status $status, not 0"
+    pgns=("$work/cwd/games/"*.pgn)
+    [ -e "${pgns[0]}" ] || fail "no .pgn in games/"
+    [ "${#pgns[@]}" -eq 1 ] || fail "${#pgns[@]} .pgn files in games/, not one"
+    grep -qF 'Qxf7#' "${pgns[0]}" || fail "no Qxf7# in $(cat "${pgns[0]}")"
+    grep -qF '[Result "1-0"]' "${pgns[0]}" || fail "no 1-0 result in $(cat "${pgns[0]}")"
+    grep -qE 'Qxf7# 1-0\s*$' "${pgns[0]}" || fail "the moves do not end in Qxf7# 1-0"
+    ;;
+  running)
+    [ "$status" -eq 0 ] || fail "status $status, not 0"
+    [ ! -e "$work/cwd/games" ] || fail "games/ written for a running game"
+    ;;
+  unsaved)
+    [ "$status" -eq 1 ] || fail "status $status, not 1"
+    grep -qF "brackwell: could not save the game:" "$work/game.err" || fail "no 'could not save'"
+    grep -qF 'Qxf7#' "$work/game.err" || fail "no PGN (Qxf7#) on standard error"
+    [ -f "$work/cwd/games" ] || fail "the plain file games is gone"
+    ;;
+esac
