@@ -52,6 +52,8 @@ struct AppState {
     // Where the newest left press began, in picture pixels, until the buttons of one pass have
     // seen it (see press.h).
     std::optional<Point> press_point;
+    // SDL will drop the next left press: its release stands for the whole press (press.h).
+    bool press_dropped = false;
     // The keyboard's place: the focused element (none before the first key of a screen), the
     // board cursor's square (none before the first arrow key of a game), whether the lights
     // follow the keys rather than the pointer, and where the pointer was, in window pixels,

@@ -1,6 +1,9 @@
 #include "main/press.h"
 
+#include <SDL.h>
+
 #include "main/app_state.h"
+#include "main/view.h"
 
 namespace brackwell {
 
@@ -13,7 +16,23 @@ void pointer_pressed(Point picture_point) {
     app.clicking = true;
 }
 
-void pointer_released() { app.clicking = false; }
+void pointer_lost() { app.clicking = false; }
+
+void pointer_released() {
+    if (app.press_dropped) {
+        // SDL's idea of the pointer's place is as old as its idea of the button: the window
+        // system's is taken instead.
+        app.press_dropped = false;
+        pointer_pressed(window_to_picture(pointer_in_window()));
+    }
+    app.clicking = false;
+}
+
+void pointer_came_back() {
+    const bool held_for_sdl = SDL_GetMouseState(nullptr, nullptr) & SDL_BUTTON_LMASK;
+    const bool held = SDL_GetGlobalMouseState(nullptr, nullptr) & SDL_BUTTON_LMASK;
+    app.press_dropped = held_for_sdl && !held;
+}
 
 void key_pressed(Point picture_point) {
     app.clicked = true;

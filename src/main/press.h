@@ -8,7 +8,7 @@
 //   it is dragged. A button only lights up under the pointer.
 // - A pointer press that arrives while the button is still held (no release seen) is not a new
 //   press. A release that never comes (the window lost its focus or was minimised with the
-//   button held) is taken as given.
+//   button held) is taken as given, and a press that SDL then drops is made good.
 // - The board takes the press in the next game frame (`clicked`), unless a button's action has
 //   ended the press first.
 #pragma once
@@ -21,8 +21,18 @@ namespace brackwell {
 // A left press of the pointer at `picture_point`.
 void pointer_pressed(Point picture_point);
 
-// The pointer's left button went up, or can no longer be known to be down.
+// The pointer's left button went up.
 void pointer_released();
+
+// The pointer's left button can no longer be known to be down: the window lost its focus or
+// went away.
+void pointer_lost();
+
+// The window is back (focused, shown or restored). A release that came while it was away is
+// lost to SDL too: it keeps the button down and drops the next press as no change, so that
+// only the press's release arrives. When SDL holds the button down while it is up, the next
+// release stands for a whole press (a tap) where it happens.
+void pointer_came_back();
 
 // A press of the keys at `picture_point`: a press as the pointer's, but with nothing held.
 void key_pressed(Point picture_point);

@@ -71,6 +71,14 @@ Point window_to_picture(Point p) {
     return to_picture(p, picture_rect(width, height));
 }
 
+Point pointer_in_window() {
+    Point global, window;
+    SDL_GetGlobalMouseState(&global.x, &global.y);
+    if (has_shell() && shell().window)
+        SDL_GetWindowPosition(shell().window.get(), &window.x, &window.y);
+    return {global.x - window.x, global.y - window.y};
+}
+
 Point PictureMouse::position() const { return window_to_picture(seams.MOUSE->position()); }
 
 void window_changed() { shell().window_stale = true; }

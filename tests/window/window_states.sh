@@ -9,10 +9,9 @@
 #   scaled 1.6 times between margins above and below; a tap on the scaled button starts the
 #   game; F11 again gives the window back at 800 x 600.
 # - held-minimised (openbox): a press held on the board while the window is minimised and
-#   released on the root window; restored, the window selects e2 at the first tap. Known to
-#   fail, so left out of the whole run until it holds (run it by its name): SDL 2.26 still takes
-#   the button for held, as it never saw the release, and drops the next press as no change;
-#   only its release reaches the game, and the first tap does nothing.
+#   released on the root window; restored, the window selects e2 at the first tap. (SDL still
+#   takes the button for held, as it never saw the release, and drops the next press as no
+#   change: only its release reaches the game, which makes the whole tap of it.)
 # - small-screen: on a 640 x 480 screen the window opens at 640 x 480 at 0,0, the picture
 #   scaled 0.8 times, and a tap on the scaled button starts the game.
 # The game screen is told from the menu by the picture's point (90, 300): the board's black
@@ -21,11 +20,9 @@
 set -euo pipefail
 game=$(realpath "$1")
 
-cases=(clickthrough f11-no-wm f11-openbox small-screen)
-known_to_fail=(held-minimised)
+cases=(clickthrough f11-no-wm f11-openbox held-minimised small-screen)
 
 if [ $# -eq 1 ]; then
-  echo "not run, known to fail: ${known_to_fail[*]}"
   failed=()
   for c in "${cases[@]}"; do
     start=$SECONDS
