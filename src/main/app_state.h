@@ -54,6 +54,9 @@ struct AppState {
     std::optional<Point> press_point;
     // SDL will drop the next left press: its release stands for the whole press (press.h).
     bool press_dropped = false;
+    // The orientation of the board the press was made on: the board takes the press on the
+    // square that was shown there, even when B turned the board later in the same take.
+    bool press_flip = false;
     // The keyboard's place: the focused element (none before the first key of a screen), the
     // board cursor's square (none before the first arrow key of a game), whether the lights
     // follow the keys rather than the pointer, and where the pointer was, in window pixels,

@@ -12,6 +12,7 @@ void pointer_pressed(Point picture_point) {
     if (!app.clicking) {
         app.clicked = true;
         app.press_point = picture_point;
+        app.press_flip = app.FLIP_BOARD;
     }
     app.clicking = true;
 }
@@ -37,6 +38,7 @@ void pointer_came_back() {
 void key_pressed(Point picture_point) {
     app.clicked = true;
     app.press_point = picture_point;
+    app.press_flip = app.FLIP_BOARD;
 }
 
 void tick_button(Button& button, Point hover) {

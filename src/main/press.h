@@ -2,7 +2,9 @@
 // or the keys (Space or Enter where they point, see keys.h).
 //
 // - A press is mapped once, where it began (`press_point`, in picture pixels): the buttons and
-//   the board take it there, whatever the pointer did between the press and the pass.
+//   the board take it there, whatever the pointer did between the press and the pass; the
+//   board on the square shown there then (`press_flip`), even when B turns the board before
+//   the pass.
 // - A press fires the button it began on, once, even when its release came before the pass (a
 //   tap); a press that began elsewhere (the board, the background) fires no button, wherever
 //   it is dragged. A button only lights up under the pointer.

@@ -67,7 +67,7 @@ void handle_press() {
     if (!app.clicked || app.game_over) return;
     app.clicked = false;
     if (!app.press_point) return;
-    const auto square = square_at(*app.press_point, BOARD_ORIGIN, app.FLIP_BOARD);
+    const auto square = square_at(*app.press_point, BOARD_ORIGIN, app.press_flip);
     if (!square) {
         clear_selection();
     } else if (app.sel_square && !app.piece_moves.empty()) {

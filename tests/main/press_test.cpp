@@ -104,6 +104,33 @@ INSTANTIATE_TEST_SUITE_P(Buttons, DragTest,
                                            DragCase{"Takeback", TAKEBACK_AT}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A press and then B, both before the pass: the press was made on the board as it was shown,
+// and takes the square that showed where it was made, by the pointer or by the keys.
+TEST_F(ShellTest, APressTakesTheSquareItWasMadeOnThoughBTurnsTheBoardInTheSameTake) {
+    const auto selected = [] {
+        return app.sel_square ? chess::square_name(*app.sel_square) : std::string("none");
+    };
+    press(WHITE_BUTTON_AT);
+    run_pass();
+    CapturedOutput out;
+    press(centre(chess::E2));
+    push_key(SDLK_b);
+    run_pass();
+    ASSERT_TRUE(app.FLIP_BOARD);
+    EXPECT_EQ(selected(), "e2") << "not d7, which the turned board shows there";
+
+    press(OFF_BOARD);
+    run_pass();
+    ASSERT_EQ(selected(), "none");
+    push_key(SDLK_DOWN);  // the cursor shows on e2
+    run_pass();
+    push_key(SDLK_RETURN);
+    push_key(SDLK_b);
+    run_pass();
+    ASSERT_FALSE(app.FLIP_BOARD);
+    EXPECT_EQ(selected(), "e2");
+}
+
 // A button held down fires once, however long it is held.
 TEST_F(ShellTest, AButtonHeldDownFiresOnce) {
     press(WHITE_BUTTON_AT);
