@@ -3,8 +3,6 @@
 // (run_program), driven by a frame clock that plays a script between its passes.
 #include <csignal>
 #include <fstream>
-#include <functional>
-#include <utility>
 
 #include "main/menu.h"
 #include "support/shell_fixture.h"
@@ -15,17 +13,6 @@ namespace {
 using test::PrintTo;
 
 namespace fs = std::filesystem;
-
-// A frame clock that runs a script after every pass, with the number of the pass (from 1).
-class ScriptedClock final : public FrameClock {
-  public:
-    explicit ScriptedClock(std::function<void(int)> step) : step_(std::move(step)) {}
-    void wait_frame() override { step_(++passes_); }
-
-  private:
-    std::function<void(int)> step_;
-    int passes_ = 0;
-};
 
 // The ways to end the program.
 enum class Ending { escape, window_closed, terminated, interrupted };

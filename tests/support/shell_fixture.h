@@ -10,10 +10,12 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "chess/notation.h"
@@ -132,6 +134,18 @@ inline void push_key(SDL_Keycode key, Uint16 modifiers = KMOD_NONE) {
     e.key.keysym.mod = modifiers;
     push(e);
 }
+
+// A frame clock that runs a script after every pass, with the number of the pass (from 1): a
+// test drives the whole program (run_program) from it.
+class ScriptedClock final : public FrameClock {
+  public:
+    explicit ScriptedClock(std::function<void(int)> step) : step_(std::move(step)) {}
+    void wait_frame() override { step_(++passes_); }
+
+  private:
+    std::function<void(int)> step_;
+    int passes_ = 0;
+};
 
 // The state and seams of the application set to their start values, without a window.
 class StateTest : public ::testing::Test {
