@@ -192,10 +192,10 @@ class ShownPixels {
             gfx::Surface p(SDL_CreateRGBSurfaceWithFormat(0, WINDOW_WIDTH, WINDOW_HEIGHT, 32,
                                                           SDL_PIXELFORMAT_RGB888));
             for (int y = 0; y < WINDOW_HEIGHT; ++y) {
+                auto* row = const_cast<Uint32*>(row_of(*p, y));
                 for (int x = 0; x < WINDOW_WIDTH; ++x) {
-                    gfx::set_pixel(*p, x, y,
-                                   {std::uint8_t(x & 255), std::uint8_t(y & 255),
-                                    std::uint8_t((x >> 8) | (y >> 8) << 4), 255});
+                    row[x] = SDL_MapRGB(p->format, Uint8(x & 255), Uint8(y & 255),
+                                        Uint8((x >> 8) | (y >> 8) << 4));
                 }
             }
             return p;
