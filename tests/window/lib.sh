@@ -63,18 +63,25 @@ await_exit() {
 }
 
 # start_openbox: the window manager on the display, ready once it has announced itself on the
-# root window (within 10 s); sets openbox_pid. Its files go to the scratch directory, not the user's home.
+# root window (within 10 s); sets openbox_pid. Its files go to the scratch directory, not the
+# user's home. An openbox that dies at once (seen once: "Failed to open the display" on a fresh
+# Xvfb while other X servers started beside it) is started again, up to three times.
 start_openbox() {
-  HOME=$work XDG_CONFIG_HOME=$work/config XDG_CACHE_HOME=$work/cache \
-    openbox --sm-disable >"$work/openbox.log" 2>&1 &
-  openbox_pid=$!
-  local deadline=$((SECONDS + 10))
-  while [ "$SECONDS" -lt "$deadline" ] && kill -0 "$openbox_pid" 2>/dev/null; do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
-    sleep 0.05
+  local attempt
+  for attempt in 1 2 3; do
+    HOME=$work XDG_CONFIG_HOME=$work/config XDG_CACHE_HOME=$work/cache \
+      openbox --sm-disable >"$work/openbox.log" 2>&1 &
+    openbox_pid=$!
+    local deadline=$((SECONDS + 10))
+    while [ "$SECONDS" -lt "$deadline" ] && kill -0 "$openbox_pid" 2>/dev/null; do
+      xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
+      sleep 0.05
+    done
+    kill "$openbox_pid" 2>/dev/null || true
+    echo "openbox did not start on $DISPLAY (attempt $attempt):"
+    cat "$work/openbox.log"
+    sleep 0.2
   done
-  echo "openbox did not start on $DISPLAY:"
-  cat "$work/openbox.log"
   kill -0 "$xvfb_pid" 2>/dev/null || echo "(the X server $xvfb_pid is gone)"
   cat "$work/xvfb.log"
   return 1
