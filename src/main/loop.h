@@ -5,10 +5,12 @@
 
 namespace brackwell {
 
-// Takes every waiting event, in order of arrival: a quit request or Escape clears running and
-// drops the rest of the take; B (any modifiers) inverts FLIP_BOARD and prints "True"/"False";
-// a left press sets clicked (when clicking was false) and clicking; a left release clears
-// clicking. Everything else is ignored.
+// Takes every waiting event, in order of arrival: a quit request, Escape, the window destroyed
+// from outside or a hang-up (ways_out.h) clears running and drops the rest of the take; B (any
+// modifiers, not repeated) inverts FLIP_BOARD and prints "True"/"False"; F11 switches full
+// screen; the keyboard's play keys go to keys.h; left presses and releases, pointer motion and
+// the window going away or coming back go to press.h and keys.h; a window event has the
+// picture shown anew. Everything else is ignored.
 void handle_events();
 
 // One game frame after the events: turn flow, game screen, frame + 1, present, pace.
