@@ -40,6 +40,11 @@ std::optional<chess::Square> square_at(Point p, Point board_pos, bool flip) {
     return chess::make_square(file, rank);
 }
 
+Point square_centre(chess::Square square, bool flip) {
+    const SDL_Rect r = square_rect(square, flip);
+    return {BOARD_ORIGIN.x + r.x + SQUARE_SIZE / 2, BOARD_ORIGIN.y + r.y + SQUARE_SIZE / 2};
+}
+
 SDL_Rect square_rect(chess::Square square, bool flip) {
     const Grid g = grid_of(square, flip);
     return SDL_Rect{g.column * SQUARE_SIZE, g.row * SQUARE_SIZE, SQUARE_SIZE, SQUARE_SIZE};

@@ -59,6 +59,9 @@ std::optional<chess::Square> square_at(Point p, Point board_pos, bool flip = fal
 std::optional<chess::Square> get_mouse_square(const Mouse& mouse, Point board_pos,
                                               bool flip = false);
 
+// The centre of a square in the picture, for the board at BOARD_ORIGIN.
+Point square_centre(chess::Square square, bool flip = false);
+
 // The rectangle of a square inside a BOARD_SIZE x BOARD_SIZE board layer. `square` must be
 // one of the 64 (A1 to H8): file_of and rank_of do not check.
 SDL_Rect square_rect(chess::Square square, bool flip = false);

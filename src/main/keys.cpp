@@ -18,17 +18,11 @@ constexpr KeyFocus MENU_ORDER[] = {KeyFocus::play_white, KeyFocus::play_black};
 // The square the cursor starts on: the player's king's pawn.
 chess::Square first_cursor_square() { return app.PLAYER == chess::Black ? chess::E7 : chess::E2; }
 
-// The centre of `square` in the picture, in the current orientation.
-Point square_centre(chess::Square square) {
-    const SDL_Rect r = square_rect(square, app.FLIP_BOARD);
-    return {BOARD_ORIGIN.x + r.x + SQUARE_SIZE / 2, BOARD_ORIGIN.y + r.y + SQUARE_SIZE / 2};
-}
-
 // Where a focused element lies in the picture: its centre.
 Point focus_point(KeyFocus focus) {
     switch (focus) {
         case KeyFocus::board:
-            return square_centre(app.cursor.value_or(first_cursor_square()));
+            return square_centre(app.cursor.value_or(first_cursor_square()), app.FLIP_BOARD);
         case KeyFocus::takeback:
             return centre_of(TAKEBACK_BUTTON_RECT);
         case KeyFocus::back_to_menu:

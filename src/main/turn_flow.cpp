@@ -61,8 +61,8 @@ bool play_selected_move(chess::Square square) {
     return false;
 }
 
-// Step 3: the newest press, on the square where it began (where the pointer is now may be
-// elsewhere: the release and more motion may have come before this pass).
+// The newest press, taken on the square shown where it began (the pointer may be elsewhere by
+// now: the release and more motion may have come before this pass).
 void handle_press() {
     if (!app.clicked || app.game_over) return;
     app.clicked = false;

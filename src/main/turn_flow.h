@@ -18,7 +18,8 @@ std::int64_t next_move_due();
 //    frame's press is swallowed;
 // 2. the opponent's move, when it is pending, due in exactly this frame, and the game runs;
 // 3. the press (clicked), when the game runs: select a piece of the side to move, or play the
-//    selected piece's move to the square under the pointer, or clear the selection.
+//    selected piece's move to the square shown where the press began (press.h), or clear the
+//    selection.
 void turn_flow();
 
 }  // namespace brackwell

@@ -194,10 +194,7 @@ class ShellTest : public StateTest {
         release();
     }
     // The centre of a square in the window, in the current orientation.
-    static Point centre(chess::Square square) {
-        const SDL_Rect r = square_rect(square, app.FLIP_BOARD);
-        return {BOARD_ORIGIN.x + r.x + SQUARE_SIZE / 2, BOARD_ORIGIN.y + r.y + SQUARE_SIZE / 2};
-    }
+    static Point centre(chess::Square square) { return square_centre(square, app.FLIP_BOARD); }
     // A press on a square, then one pass to handle it.
     void click(chess::Square square) {
         press(centre(square));

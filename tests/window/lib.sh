@@ -3,6 +3,29 @@
 # a scratch directory; brings in start_xvfb.
 source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/xvfb.sh"
 
+# run_cases <script> <its fixed arguments...> -- <case...>: runs the script once for each case,
+# as `script <fixed arguments...> <case>`, each in processes of its own; reports each case and
+# fails when any failed.
+run_cases() {
+  local script=$1 fixed=() failed=() c start
+  shift
+  while [ "$1" != "--" ]; do fixed+=("$1"); shift; done
+  shift
+  for c in "$@"; do
+    start=$SECONDS
+    if bash "$script" "${fixed[@]}" "$c"; then
+      echo "ok: $c ($((SECONDS - start)) s)"
+    else
+      failed+=("$c")
+    fi
+  done
+  if [ ${#failed[@]} -gt 0 ]; then
+    printf 'FAILED: %s\n' "${failed[@]}"
+    return 1
+  fi
+  echo "PASS"
+}
+
 # The menu's background and the board's frame, as the screenshots show them.
 GOLD="218,177,99"
 BLACK="0,0,0"

@@ -25,22 +25,10 @@ cases=(
   "no-display unset" "no-display no-server"
 )
 
+source "$(dirname "$0")/lib.sh"
 if [ $# -eq 2 ]; then
-  failed=()
-  for c in "${cases[@]}"; do
-    start=$SECONDS
-    if bash "$0" "$near_mate" "$game" "$c"; then
-      echo "ok: $c ($((SECONDS - start)) s)"
-    else
-      failed+=("$c")
-    fi
-  done
-  if [ ${#failed[@]} -gt 0 ]; then
-    printf 'FAILED: %s\n' "${failed[@]}"
-    exit 1
-  fi
-  echo "PASS"
-  exit 0
+  run_cases "$0" "$near_mate" "$game" -- "${cases[@]}"
+  exit
 fi
 
 name=$3
@@ -53,7 +41,6 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-source "$(dirname "$0")/lib.sh"
 # A step that fails where no check expects it (set -e) still says which, and where.
 set -E
 trap 'echo "FAIL [$name]: line $LINENO: \"$BASH_COMMAND\" failed"' ERR

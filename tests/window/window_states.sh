@@ -22,22 +22,10 @@ game=$(realpath "$1")
 
 cases=(clickthrough f11-no-wm f11-openbox held-minimised small-screen)
 
+source "$(dirname "$0")/lib.sh"
 if [ $# -eq 1 ]; then
-  failed=()
-  for c in "${cases[@]}"; do
-    start=$SECONDS
-    if bash "$0" "$game" "$c"; then
-      echo "ok: $c ($((SECONDS - start)) s)"
-    else
-      failed+=("$c")
-    fi
-  done
-  if [ ${#failed[@]} -gt 0 ]; then
-    printf 'FAILED: %s\n' "${failed[@]}"
-    exit 1
-  fi
-  echo "PASS"
-  exit 0
+  run_cases "$0" "$game" -- "${cases[@]}"
+  exit
 fi
 
 name=$2
@@ -51,7 +39,6 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-source "$(dirname "$0")/lib.sh"
 # A step that fails where no check expects it (set -e) still says which, and where.
 set -E
 trap 'echo "FAIL [$name]: line $LINENO: \"$BASH_COMMAND\" failed"' ERR
