@@ -58,19 +58,19 @@ void Button::render() {
     gfx::blend(*label, *canvas, x + width / 2 - label->w / 2, y + height / 2 - label->h / 2);
 }
 
-void Button::tick(Point mousepos, bool clicking) {
+bool Button::tick(Point mousepos, bool clicking) {
     const bool inside = buttonrect.x <= mousepos.x && mousepos.x < buttonrect.x + buttonrect.w &&
                         buttonrect.y <= mousepos.y && mousepos.y < buttonrect.y + buttonrect.h;
     if (!inside) {
         buttoncolour = defaultbuttoncolour;
         textcolour = defaulttextcolour;
-        return;
+        return false;
     }
     buttoncolour = BUTTON_WHITE;
     textcolour = BUTTON_BLACK;
-    if (clicking && function) {
-        click();
-    }
+    if (!clicking || !function) return false;
+    click();
+    return true;
 }
 
 // Runs the action; a failure is reported and stops here.

@@ -31,8 +31,9 @@ class Button {
     // Draws the button onto its canvas in its current colours.
     void render();
     // Lights the button when `mousepos` lies on it, else gives it its default colours; and when
-    // `clicking` (the point is a press's) and it lies on the button, fires the action.
-    void tick(Point mousepos, bool clicking = false);
+    // `clicking` (the point is a press's) and it lies on the button, fires the action. Whether
+    // it fired (a failing action counts: it ran).
+    bool tick(Point mousepos, bool clicking = false);
     // Runs the action once; a failure is reported on the console and goes no further.
     void click();
 

@@ -1,6 +1,8 @@
 #include "main/app_state.h"
 
 #include "components/shared.h"
+#include "main/redraw.h"
+#include "main/seams.h"
 
 namespace brackwell {
 
@@ -13,6 +15,11 @@ std::ostream& operator<<(std::ostream& out, ScreenMode mode) { return out << mod
 void reset_app_state() {
     app = AppState{};
     BOARD.reset();
+    forget_drawn_picture();
+}
+
+std::int64_t next_move_due() {
+    return app.frame + uniform_int(*seams.random, MIN_PAUSE, MAX_PAUSE);
 }
 
 void clear_selection() {

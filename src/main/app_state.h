@@ -74,8 +74,15 @@ struct AppState {
 
 extern AppState app;
 
+// The opponent's pause, in game frames, drawn afresh for every pending move.
+inline constexpr int MIN_PAUSE = 60;
+inline constexpr int MAX_PAUSE = 300;
+
+// The due frame of an opponent move scheduled now: frame plus a random pause.
+std::int64_t next_move_due();
+
 // Sets every value of the application state to its start value and BOARD to the standard
-// start, so that a test or a new process begins clean.
+// start, and forgets the picture last drawn, so that a test or a new shell begins clean.
 void reset_app_state();
 
 // Drops the selection: no square, no moves.

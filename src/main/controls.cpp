@@ -10,7 +10,6 @@
 #include "main/app_state.h"
 #include "main/archive.h"
 #include "main/keys.h"
-#include "main/press.h"
 
 namespace brackwell {
 
@@ -54,11 +53,9 @@ void takeback(const std::any&) {
                   << "turn: " << colour_text(BOARD.side_to_move()) << '\n';
     }
     std::cout.flush();
-    end_press();
 }
 
 void go_menu(const std::any&) {
-    end_press();  // one press fires once, whether the save succeeds or not
     app.save_failure.clear();
     if (BOARD.is_game_over()) {
         try {

@@ -10,8 +10,8 @@ namespace brackwell {
 void takeback(const std::any& args);
 
 // Leaves the game for the menu: archives an ended game (save_PGN) first, then sets the menu
-// mode, resets BOARD, cancels a pending opponent move and drops the selection. Clears clicking
-// and clicked first, so one press fires once. When the save fails, nothing else changes (the
+// mode, resets BOARD, cancels a pending opponent move and drops the selection. When the save
+// fails, nothing else changes (the
 // ended game stays on the screen, in its mode and orientation): save_failure gets the short
 // line the screen shows, and the failure passes on to the button's report. Every press clears
 // save_failure before it tries.

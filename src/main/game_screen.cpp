@@ -142,6 +142,4 @@ void tick_game_buttons(Point hover) {
     tick_button(*shell().MENU_BUTTON, hover);
 }
 
-void tick_back_to_menu(Point hover) { tick_button(*shell().MENU_BUTTON, hover); }
-
 }  // namespace brackwell

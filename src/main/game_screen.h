@@ -5,7 +5,7 @@
 #include <SDL.h>
 
 #include "components/mouse.h"
-#include "main/picture.h"
+#include "main/redraw.h"
 
 namespace brackwell {
 
@@ -28,9 +28,6 @@ void game_screen(const PictureInputs& picture);
 // Ticks the two game buttons as game_screen does, in its order, for a frame that draws
 // nothing; `hover` is where the lights are (the picture's pointer).
 void tick_game_buttons(Point hover);
-
-// Ticks "back to menu" alone: in an ended game, the one button that a press may still fire.
-void tick_back_to_menu(Point hover);
 
 // Draws a box: `text` centred at `centre` on a black rectangle BOX_PADDING larger on every
 // side, its corners rounded to BOX_RADIUS (see layout.h).

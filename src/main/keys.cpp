@@ -3,7 +3,6 @@
 #include "chess/types.h"
 #include "main/app_state.h"
 #include "main/layout.h"
-#include "main/press.h"
 #include "main/seams.h"
 #include "main/view.h"
 
@@ -78,12 +77,6 @@ void move_cursor(int right, int down) {
     lead();
 }
 
-// Space or Enter: a left press at the focused element, as the pointer's would be.
-void press_focus() {
-    if (!app.keys_lead || !app.key_focus) return;
-    key_pressed(focus_point(*app.key_focus));
-}
-
 }  // namespace
 
 void handle_play_key(const SDL_KeyboardEvent& key) {
@@ -102,11 +95,6 @@ void handle_play_key(const SDL_KeyboardEvent& key) {
         case SDLK_RIGHT:
             if (!menu) move_cursor(1, 0);
             return;
-        case SDLK_SPACE:
-        case SDLK_RETURN:
-        case SDLK_KP_ENTER:
-            if (!key.repeat) press_focus();
-            return;
         default:
             return;
     }
@@ -114,6 +102,11 @@ void handle_play_key(const SDL_KeyboardEvent& key) {
 
 void pointer_moved(Point window_point) {
     if (app.keys_lead && window_point != app.pointer_at_lead) app.keys_lead = false;
+}
+
+std::optional<Point> key_press_point() {
+    if (!app.keys_lead || !app.key_focus) return std::nullopt;
+    return focus_point(*app.key_focus);
 }
 
 Point hover_point() {

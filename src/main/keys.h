@@ -13,13 +13,19 @@
 
 #include <SDL.h>
 
+#include <optional>
+
 #include "components/mouse.h"
 
 namespace brackwell {
 
-// Acts on a key press of the keyboard play; other keys are left alone. Key repeat moves the
-// focus and the cursor; a held Space or Enter presses once.
+// Acts on a key press that moves the focus or the cursor; other keys are left alone. Key repeat
+// moves them too.
 void handle_play_key(const SDL_KeyboardEvent& key);
+
+// Where Space or Enter presses (press.h), in picture pixels: the centre of the focused element
+// while the keys lead; none while the pointer has the lights or nothing is focused.
+std::optional<Point> key_press_point();
 
 // The pointer moved to `window_point`: when it truly moved, the lights follow it again.
 void pointer_moved(Point window_point);

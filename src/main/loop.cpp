@@ -8,12 +8,11 @@
 #include <string>
 
 #include "main/app_state.h"
-#include "main/controls.h"
 #include "main/game_screen.h"
 #include "main/keys.h"
 #include "main/menu.h"
-#include "main/picture.h"
 #include "main/press.h"
+#include "main/redraw.h"
 #include "main/shell.h"
 #include "main/startup.h"
 #include "main/turn_flow.h"
@@ -32,8 +31,14 @@ bool is_quit(const SDL_Event& event) {
            is_window_destroyed(event);
 }
 
-// Applies one event to the input flags and the orientation.
+// Applies one event: a press's to the press (press.h), the others to the orientation, the
+// window and the keys' focus.
 void handle_event(const SDL_Event& event) {
+    if (event.type == SDL_WINDOWEVENT) {
+        // Resized, uncovered, restored: whatever happened, the window is shown anew.
+        window_changed();
+    }
+    if (take_press_event(event)) return;
     switch (event.type) {
         case SDL_KEYDOWN:
             if (event.key.keysym.sym == SDLK_b) {
@@ -48,29 +53,6 @@ void handle_event(const SDL_Event& event) {
             break;
         case SDL_MOUSEMOTION:
             pointer_moved({event.motion.x, event.motion.y});
-            break;
-        case SDL_WINDOWEVENT:
-            // Resized, uncovered, restored: whatever happened, the window is shown anew.
-            window_changed();
-            // A button held while the window goes away is released where this window never
-            // hears of it: the next press is a new one.
-            if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST ||
-                event.window.event == SDL_WINDOWEVENT_HIDDEN ||
-                event.window.event == SDL_WINDOWEVENT_MINIMIZED) {
-                pointer_lost();
-            } else if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED ||
-                       event.window.event == SDL_WINDOWEVENT_SHOWN ||
-                       event.window.event == SDL_WINDOWEVENT_RESTORED) {
-                pointer_came_back();
-            }
-            break;
-        case SDL_MOUSEBUTTONDOWN:
-            if (event.button.button == SDL_BUTTON_LEFT) {
-                pointer_pressed(window_to_picture({event.button.x, event.button.y}));
-            }
-            break;
-        case SDL_MOUSEBUTTONUP:
-            if (event.button.button == SDL_BUTTON_LEFT) pointer_released();
             break;
         default:
             break;

@@ -1,4 +1,18 @@
 // The frame loop: one pass takes the waiting events, then makes a menu pass or a game frame.
+//
+// The order of a pass, and so where a press acts (press.h):
+// 1. the events, in order of arrival (handle_events): a press is taken where it began;
+// 2. by SCREEN_MODE as the events left it, read once:
+//    - a menu pass: "play game as white", then "play game as black" ticked (a button that fires
+//      ends the press, so one press starts one game); then, when the picture changed, drawn
+//      and presented;
+//    - a game frame: the turn flow (turn_flow.h: the result, where an ended game lets the
+//      press fire "back to menu" alone; the opponent's due move; the press on the board), then
+//      the game screen (game_screen.h), which draws "takeback", ticks it, then draws and ticks
+//      "back to menu"; frame + 1; presented when the picture changed;
+// 3. the pace: no more than 60 passes a second; then the press's point is spent.
+// A button's action that changes the screen takes effect in the next pass: the pass in which
+// it fires runs to its end.
 #pragma once
 
 #include <functional>
@@ -7,13 +21,16 @@ namespace brackwell {
 
 // Takes every waiting event, in order of arrival: a quit request, Escape, the window destroyed
 // from outside or a hang-up (ways_out.h) clears running and drops the rest of the take; B (any
-// modifiers, not repeated) inverts FLIP_BOARD and prints "True"/"False"; F11 switches full
-// screen; the keyboard's play keys go to keys.h; left presses and releases, pointer motion and
-// the window going away or coming back go to press.h and keys.h; a window event has the
-// picture shown anew. Everything else is ignored.
+// modifiers, not repeated) inverts FLIP_BOARD and prints "True"/"False"; F11 (not repeated)
+// switches full screen; left presses and releases, Space and Enter, and the window going away
+// or coming back go to the press (press.h); arrows and Tab move the keys' focus, and pointer
+// motion gives the lights back to the pointer (keys.h); a window event has the picture shown
+// anew. Everything else is ignored.
 void handle_events();
 
-// One game frame after the events: turn flow, game screen, frame + 1, present, pace.
+// One game frame after the events: turn flow, game screen, frame + 1, present, pace. A frame
+// whose picture would not change draws nothing and only ticks the game buttons, in the game
+// screen's order.
 void game_pass();
 
 // One pass of the loop: the events, then a menu pass or a game frame by SCREEN_MODE as it is

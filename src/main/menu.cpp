@@ -6,10 +6,9 @@
 #include "main/app_state.h"
 #include "main/keys.h"
 #include "main/layout.h"
-#include "main/picture.h"
 #include "main/press.h"
+#include "main/redraw.h"
 #include "main/shell.h"
-#include "main/turn_flow.h"
 #include "main/view.h"
 
 namespace brackwell {
@@ -29,7 +28,6 @@ void start_game(chess::Colour colour) {
     app.SCREEN_MODE = GAME_MODE;
     app.gen_next_move_flag = colour == chess::Black;
     app.gen_next_move_timer = app.gen_next_move_flag ? next_move_due() : 0;
-    end_press();
     clear_selection();
     reset_keys();
 }
@@ -41,8 +39,8 @@ void game_as_white(const std::any&) { start_game(chess::White); }
 void game_as_black(const std::any&) { start_game(chess::Black); }
 
 // Both buttons are ticked before anything is drawn, so that the pass knows whether its picture
-// differs from the last one; the first button's action ends the press before the second is
-// ticked, so one press still starts one game.
+// differs from the last one; a button that fires ends the press (press.h) before the second is
+// ticked, so one press starts one game.
 void menu_pass() {
     Shell& s = shell();
     tick_button(*s.WHITE_BUTTON, hover_point());

@@ -1,5 +1,6 @@
-// The press: the one home of the rules by which a left press acts, whether the pointer made it
-// or the keys (Space or Enter where they point, see keys.h).
+// The press: the road of a left press, from the window's event to the square or the button it
+// acts on, whether the pointer made it or the keys (Space or Enter on the focus of keys.h).
+// Every rule by which a press acts is here:
 //
 // - A press is mapped once, where it began (`press_point`, in picture pixels): the buttons and
 //   the board take it there, whatever the pointer did between the press and the pass; the
@@ -8,45 +9,49 @@
 // - A press fires the button it began on, once, even when its release came before the pass (a
 //   tap); a press that began elsewhere (the board, the background) fires no button, wherever
 //   it is dragged. A button only lights up under the pointer.
+// - A button that fires ends the press: the next action needs a new press, so one press starts
+//   one game, and a held button fires once.
+// - In an ended game only "back to menu" takes a press; any other press ends unused.
 // - A pointer press that arrives while the button is still held (no release seen) is not a new
 //   press. A release that never comes (the window lost its focus or was minimised with the
 //   button held) is taken as given, and a press that SDL then drops is made good.
-// - The board takes the press in the next game frame (`clicked`), unless a button's action has
+// - The board takes the press in the next game frame (take_board_press), unless a button has
 //   ended the press first.
+//
+// Where in a pass each of these happens, the frame loop says (loop.h).
 #pragma once
 
+#include <SDL.h>
+
+#include <optional>
+
+#include "chess/types.h"
 #include "components/button.h"
 #include "components/mouse.h"
 
 namespace brackwell {
 
-// A left press of the pointer at `picture_point`.
-void pointer_pressed(Point picture_point);
-
-// The pointer's left button went up.
-void pointer_released();
-
-// The pointer's left button can no longer be known to be down: the window lost its focus or
-// went away.
-void pointer_lost();
-
-// The window is back (focused, shown or restored). A release that came while it was away is
-// lost to SDL too: it keeps the button down and drops the next press as no change, so that
-// only the press's release arrives. When SDL holds the button down while it is up, the next
-// release stands for a whole press (a tap) where it happens.
-void pointer_came_back();
-
-// A press of the keys at `picture_point`: a press as the pointer's, but with nothing held.
-void key_pressed(Point picture_point);
+// Takes `event` when it belongs to the press (the left button down or up, a key that presses,
+// the window going away or coming back); false for any other.
+bool take_press_event(const SDL_Event& event);
 
 // Ticks `button` as this pass's input stands: with the point where a press began, which fires
-// the button it began on, or else with `hover`, where the lights are (the pointer, or the
-// keys' focus: hover_point() of keys.h), which only lights a button up.
+// the button it began on and ends the press, or else with `hover`, where the lights are (the
+// pointer, or the keys' focus: hover_point() of keys.h), which only lights a button up.
 void tick_button(Button& button, Point hover);
 
-// The press has done its work: the held flag, the unconsumed press and the press waiting for
-// the buttons are all cleared, so the next action needs a new press.
-void end_press();
+// In an ended game: "back to menu" may take the press (ticked as tick_button does); any other
+// press ends here, unused.
+void take_press_in_ended_game();
+
+// A press for the board: where it fell, on a square or off the board.
+struct BoardPress {
+    std::optional<chess::Square> square;  // none: off the board
+};
+
+// The press the board has not taken yet, taken now: the square shown where it began. None
+// when there is no such press.
+std::optional<BoardPress> take_board_press();
 
 // The pass is over: its buttons have seen the press, which fires nothing more.
 void end_pass_press();

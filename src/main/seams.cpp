@@ -36,6 +36,21 @@ void MixerSoundPlayer::play(MoveSound sound) {
     Mix_PlayChannel(-1, chunks_[static_cast<std::size_t>(sound)], 0);
 }
 
+bool SdlWindowPointer::held_for_sdl() const {
+    return (SDL_GetMouseState(nullptr, nullptr) & SDL_BUTTON_LMASK) != 0;
+}
+
+bool SdlWindowPointer::held() const {
+    return (SDL_GetGlobalMouseState(nullptr, nullptr) & SDL_BUTTON_LMASK) != 0;
+}
+
+Point SdlWindowPointer::position() const {
+    Point global, window;
+    SDL_GetGlobalMouseState(&global.x, &global.y);
+    SDL_GetWindowPosition(window_, &window.x, &window.y);
+    return {global.x - window.x, global.y - window.y};
+}
+
 std::tm local_time_now() {
     const std::time_t now = std::time(nullptr);
     std::tm local{};

@@ -1,11 +1,12 @@
 // The places where the game meets the outside world and a test can stand in for it: the
-// pointer (in window pixels; the shell maps it into the picture, see view.h), the frame clock,
-// the random source, the sound player and the wall clock.
+// pointer (in window pixels; the shell maps it into the picture, see view.h), what the window
+// system knows of it beyond SDL's events, the frame clock, the random source, the sound player
+// and the wall clock.
 //
 // `seams` holds the ones in use. Start-up fills every member left empty with the real one
 // (SdlMouse, SdlFrameClock, a Random seeded from std::random_device, MixerSoundPlayer over the
-// five loaded sounds, local_time_now) and empties those again when the shell goes away. A test
-// sets the members it wants before start-up (or at any time after it):
+// five loaded sounds, local_time_now, SdlWindowPointer) and empties those again when the shell
+// goes away. A test sets the members it wants before start-up (or at any time after it):
 //
 //     FixedMouse mouse{{125, 425}};
 //     CountingFrameClock clock;
@@ -13,6 +14,8 @@
 //     RecordingSoundPlayer sounds;
 //     seams.MOUSE = &mouse; seams.clock = &clock; seams.random = &random; seams.sounds = &sounds;
 //     seams.local_time = [] { std::tm t{}; t.tm_year = 124; t.tm_mday = 1; return t; };
+//     FixedWindowPointer window_pointer;  // SDL and the window system agree: nothing held
+//     seams.window_pointer = &window_pointer;
 //
 // Standard output and error are std::cout and std::cerr; tests capture them.
 #pragma once
@@ -57,7 +60,45 @@ class CountingFrameClock final : public FrameClock {
     int waits = 0;
 };
 
-// The five move sounds, in the order in which start-up loads them.
+// The pointer as the window system knows it now. SDL's idea of the left button and of the
+// pointer's place is only as new as its last event; after the window was away, the two may
+// disagree.
+class WindowPointer {
+  public:
+    virtual ~WindowPointer() = default;
+    // Whether SDL takes the left button for held.
+    virtual bool held_for_sdl() const = 0;
+    // Whether the window system has the left button down now.
+    virtual bool held() const = 0;
+    // Where the window system has the pointer now, in window pixels.
+    virtual Point position() const = 0;
+};
+
+// The real one, for the game's window.
+class SdlWindowPointer final : public WindowPointer {
+  public:
+    explicit SdlWindowPointer(SDL_Window* window) : window_(window) {}
+    bool held_for_sdl() const override;
+    bool held() const override;
+    Point position() const override;
+
+  private:
+    SDL_Window* window_;
+};
+
+// A pointer for tests: it says what it is told.
+class FixedWindowPointer final : public WindowPointer {
+  public:
+    bool held_for_sdl() const override { return sdl_holds; }
+    bool held() const override { return holds; }
+    Point position() const override { return point; }
+    bool sdl_holds = false;
+    bool holds = false;
+    Point point;
+};
+
+// The five move sounds, in the order in which start-up loads them. `self` is the plain move of
+// White and `opponent` that of Black, whoever plays them.
 enum class MoveSound { check, opponent, self, capture, castle };
 inline constexpr int MOVE_SOUND_COUNT = 5;
 
@@ -106,6 +147,7 @@ struct Seams {
     Random* random = nullptr;
     SoundPlayer* sounds = nullptr;
     LocalTime local_time;
+    WindowPointer* window_pointer = nullptr;
 };
 
 extern Seams seams;

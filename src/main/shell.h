@@ -11,7 +11,6 @@
 #include "components/button.h"
 #include "gfx/gfx.h"
 #include "gfx/tracked_layer.h"
-#include "main/layout.h"
 #include "main/seams.h"
 
 namespace brackwell {
@@ -88,6 +87,7 @@ struct Shell {
     std::unique_ptr<Random> own_random;
     std::unique_ptr<SoundPlayer> own_sounds;
     bool own_local_time = false;
+    std::unique_ptr<SdlWindowPointer> own_window_pointer;
 };
 
 // The shell of the running program; start-up must have made it.

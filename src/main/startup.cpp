@@ -17,15 +17,12 @@
 #include "main/controls.h"
 #include "main/layout.h"
 #include "main/menu.h"
-#include "main/picture.h"
 #include "main/view.h"
 #include "main/ways_out.h"
 
 namespace brackwell {
 
 namespace {
-
-Shell* current_shell = nullptr;
 
 // The window's icon: the king scaled to a square of this side.
 constexpr int WINDOW_ICON_SIZE = 32;
@@ -117,7 +114,7 @@ void open_window(Shell& s) {
 }
 
 // The real pointer, frame clock, random source, sound player (a silent one without a sound
-// device) and wall clock, each where a test has not set its own.
+// device), wall clock and window system's pointer, each where a test has not set its own.
 void take_seams(Shell& s) {
     if (!seams.MOUSE) seams.MOUSE = (s.own_mouse = std::make_unique<SdlMouse>()).get();
     if (!seams.clock) seams.clock = (s.own_clock = std::make_unique<SdlFrameClock>()).get();
@@ -136,6 +133,10 @@ void take_seams(Shell& s) {
     if (!seams.local_time) {
         seams.local_time = local_time_now;
         s.own_local_time = true;
+    }
+    if (!seams.window_pointer) {
+        s.own_window_pointer = std::make_unique<SdlWindowPointer>(s.window.get());
+        seams.window_pointer = s.own_window_pointer.get();
     }
 }
 
@@ -213,14 +214,6 @@ void start_video() {
 
 }  // namespace
 
-Platform::~Platform() {
-    if (fonts) TTF_Quit();
-    if (audio) Mix_CloseAudio();
-    if (mixer) Mix_Quit();
-    if (image) IMG_Quit();
-    if (sdl) SDL_Quit();
-}
-
 // Starts every service; each one started is shut down again by the destructor.
 void Platform::start() {
     // The press that focuses the window acts, as in every desktop program; SDL would drop it.
@@ -247,36 +240,8 @@ void Platform::start() {
     fonts = true;
 }
 
-Shell::Shell() { current_shell = this; }
-
-// Gives back the layers and the seams this shell made; the members then go in reverse order.
-Shell::~Shell() {
-    LAYERS.clear();
-    if (seams.MOUSE == own_mouse.get()) seams.MOUSE = nullptr;
-    if (seams.clock == own_clock.get()) seams.clock = nullptr;
-    if (seams.random == own_random.get()) seams.random = nullptr;
-    if (seams.sounds == own_sounds.get()) seams.sounds = nullptr;
-    // A test may have put its own wall clock in place since start-up; that one stays.
-    const auto* clock = seams.local_time.target<std::tm (*)()>();
-    if (own_local_time && clock && *clock == &local_time_now) seams.local_time = nullptr;
-    if (current_shell == this) current_shell = nullptr;
-}
-
-// The shell of the running program. Asked for before start-up or after its end, it stops the
-// program with the reason rather than read through a null pointer.
-Shell& shell() {
-    if (!current_shell) {
-        std::cerr << "brackwell: the shell was used before start-up or after its end" << std::endl;
-        std::abort();
-    }
-    return *current_shell;
-}
-
-bool has_shell() { return current_shell != nullptr; }
-
 std::unique_ptr<Shell> start_up() {
     auto s = std::make_unique<Shell>();
-    forget_drawn_picture();
     set_up_shared();
     s->platform.start();
     load_icons(*s);

@@ -2,11 +2,8 @@
 
 #include "components/game/ends.h"
 #include "components/game/engine.h"
-#include "components/mouse.h"
 #include "components/shared.h"
 #include "main/app_state.h"
-#include "main/game_screen.h"
-#include "main/keys.h"
 #include "main/press.h"
 #include "main/sounds.h"
 
@@ -17,9 +14,7 @@ namespace {
 // Step 1: whether the game has ended; an ended game takes no press but on "back to menu".
 void find_result() {
     app.game_over = get_game_result(BOARD).over;
-    if (!app.game_over) return;
-    tick_back_to_menu(hover_point());
-    end_press();
+    if (app.game_over) take_press_in_ended_game();
 }
 
 // Plays `move` on BOARD with its sound.
@@ -61,13 +56,12 @@ bool play_selected_move(chess::Square square) {
     return false;
 }
 
-// The newest press, taken on the square shown where it began (the pointer may be elsewhere by
-// now: the release and more motion may have come before this pass).
+// Step 3: the newest press, on the square shown where it began (press.h). In an ended game
+// there is none left: step 1 took it.
 void handle_press() {
-    if (!app.clicked || app.game_over) return;
-    app.clicked = false;
-    if (!app.press_point) return;
-    const auto square = square_at(*app.press_point, BOARD_ORIGIN, app.press_flip);
+    const auto press = take_board_press();
+    if (!press) return;
+    const auto square = press->square;
     if (!square) {
         clear_selection();
     } else if (app.sel_square && !app.piece_moves.empty()) {
@@ -78,10 +72,6 @@ void handle_press() {
 }
 
 }  // namespace
-
-std::int64_t next_move_due() {
-    return app.frame + uniform_int(*seams.random, MIN_PAUSE, MAX_PAUSE);
-}
 
 void turn_flow() {
     find_result();

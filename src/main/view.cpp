@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "main/app_state.h"
 #include "main/desktop.h"
 #include "main/layout.h"
 #include "main/seams.h"
@@ -69,14 +68,6 @@ Point window_to_picture(Point p) {
     int width = 0, height = 0;
     SDL_GetWindowSize(shell().window.get(), &width, &height);
     return to_picture(p, picture_rect(width, height));
-}
-
-Point pointer_in_window() {
-    Point global, window;
-    SDL_GetGlobalMouseState(&global.x, &global.y);
-    if (has_shell() && shell().window)
-        SDL_GetWindowPosition(shell().window.get(), &window.x, &window.y);
-    return {global.x - window.x, global.y - window.y};
 }
 
 Point PictureMouse::position() const { return window_to_picture(seams.MOUSE->position()); }

@@ -29,10 +29,6 @@ Point to_picture(Point window_point, const SDL_Rect& shown);
 // A point in window pixels as a point of the picture as the window shows it now.
 Point window_to_picture(Point window_point);
 
-// Where the pointer is now, in window pixels, as the window system tells it (SDL's own idea
-// of it is only as new as its last event).
-Point pointer_in_window();
-
 // The pointer in picture pixels: the mouse seam's position, in window pixels, mapped.
 class PictureMouse final : public Mouse {
   public:

@@ -2,7 +2,7 @@
 // shown by the same lights as the pointer's, and Space or Enter presses where they are.
 #include "main/keys.h"
 
-#include "main/picture.h"
+#include "main/redraw.h"
 #include "support/shell_fixture.h"
 
 namespace brackwell::test {

@@ -131,6 +131,36 @@ TEST_F(ShellTest, APressTakesTheSquareItWasMadeOnThoughBTurnsTheBoardInTheSameTa
     EXPECT_EQ(selected(), "e2");
 }
 
+struct CameBackCase {
+    const char* name;
+    bool held;        // the window system has the left button down as the window comes back
+    bool game_after;  // the release that follows stands for a press on "play game as white"
+};
+
+class CameBackTest : public ShellTest, public ::testing::WithParamInterface<CameBackCase> {};
+
+// The window comes back with SDL taking the left button for held: when it is up, SDL drops the
+// next press, so that its release comes alone, and stands for the whole press, where the window
+// system has the pointer (SDL's own place is as old as its idea of the button).
+TEST_P(CameBackTest, AReleaseAfterADroppedPressIsATapWhereThePointerIs) {
+    window_pointer.sdl_holds = true;
+    window_pointer.holds = GetParam().held;
+    window_pointer.point = WHITE_BUTTON_AT;
+    SDL_Event back{};
+    back.type = SDL_WINDOWEVENT;
+    back.window.event = SDL_WINDOWEVENT_FOCUS_GAINED;
+    push(back);
+    run_pass();
+    push_button(SDL_MOUSEBUTTONUP, OFF_BOARD);
+    passes(2);
+    EXPECT_EQ(app.SCREEN_MODE, GetParam().game_after ? GAME_MODE : MENU_MODE);
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowSystem, CameBackTest,
+                         ::testing::Values(CameBackCase{"ButtonUp", false, true},
+                                           CameBackCase{"ButtonStillDown", true, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // A button held down fires once, however long it is held.
 TEST_F(ShellTest, AButtonHeldDownFiresOnce) {
     press(WHITE_BUTTON_AT);

@@ -2,7 +2,7 @@
 // surface that SDL replaces, and passes that draw nothing when nothing changed.
 #include "main/view.h"
 
-#include "main/picture.h"
+#include "main/redraw.h"
 #include "support/shell_fixture.h"
 
 namespace brackwell::test {

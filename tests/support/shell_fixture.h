@@ -152,7 +152,7 @@ class StateTest : public ::testing::Test {
   protected:
     void SetUp() override {
         reset_app_state();
-        seams = Seams{&mouse, &clock, &random, &sounds, [this] { return now; }};
+        seams = Seams{&mouse, &clock, &random, &sounds, [this] { return now; }, &window_pointer};
     }
     void TearDown() override {
         seams = Seams{};
@@ -163,6 +163,7 @@ class StateTest : public ::testing::Test {
     CountingFrameClock clock;
     Random random{20240517};
     RecordingSoundPlayer sounds;
+    FixedWindowPointer window_pointer;
     std::tm now = local_time(2024, 5, 17, 21, 5, 3);
 };
 

@@ -1,6 +1,7 @@
-// What a pass's picture is made of. A pass whose picture would be the same as the one last
-// drawn draws and presents nothing: the window still shows it, and an idle game costs next to
-// nothing.
+// Whether a pass draws: what its picture is made of, compared with the picture last drawn. A
+// pass whose picture would be the same draws and presents nothing (the window still shows it),
+// so an idle game costs next to nothing. The drawing itself is the menu's and the game
+// screen's.
 //
 // The game screen draws from a PictureInputs value and from nothing else that can change (its
 // fixed images and texts aside; the buttons keep their own colours, which are here too). So a
@@ -50,7 +51,7 @@ PictureInputs picture_inputs(ScreenMode screen);
 bool must_draw(const PictureInputs& now);
 
 // Forgets the picture last drawn, so that the next pass draws afresh: for a new shell, whose
-// canvas holds nothing yet.
+// canvas holds nothing yet (reset_app_state does it).
 void forget_drawn_picture();
 
 }  // namespace brackwell

@@ -1,11 +1,10 @@
-#include "main/picture.h"
+#include "main/redraw.h"
 
 #include "components/game/ends.h"
 #include "components/shared.h"
 #include "main/app_state.h"
 #include "main/keys.h"
 #include "main/shell.h"
-#include "main/view.h"
 
 namespace brackwell {
 
