@@ -40,6 +40,14 @@ void lead() {
     app.pointer_at_lead = seams.MOUSE->position();
 }
 
+// The first focus key after the pointer took the lights shows the focus where it was, and moves
+// it nowhere; true when it did.
+bool bring_focus_back() {
+    if (app.keys_lead || !app.key_focus) return false;
+    lead();
+    return true;
+}
+
 // The focus `step` places on in `order` (wrapping), from the one focused now; from none, the
 // first place forward or the last backward.
 template <std::size_t N>
@@ -54,6 +62,7 @@ KeyFocus step_focus(const KeyFocus (&order)[N], int step) {
 
 // Tab, Shift+Tab, and on the menu Up and Down.
 void move_focus(int step) {
+    if (bring_focus_back()) return;
     const bool menu = app.SCREEN_MODE == MENU_MODE;
     if (!menu && !app.key_focus) app.key_focus = KeyFocus::board;
     app.key_focus = menu ? step_focus(MENU_ORDER, step) : step_focus(GAME_ORDER, step);
@@ -63,7 +72,8 @@ void move_focus(int step) {
 
 // An arrow key in a game: shows the cursor where it was, or moves it when it shows already.
 void move_cursor(int right, int down) {
-    const bool shown = app.keys_lead && app.key_focus == KeyFocus::board && app.cursor;
+    if (bring_focus_back()) return;
+    const bool shown = app.key_focus == KeyFocus::board && app.cursor;
     app.key_focus = KeyFocus::board;
     if (!app.cursor) {
         app.cursor = first_cursor_square();

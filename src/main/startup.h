@@ -26,12 +26,14 @@ inline constexpr const char* SOUND_FILES[MOVE_SOUND_COUNT] = {
 // 5. the title;
 // 6. a check that the font file can be read: every asset file is known to be readable before
 //    the window opens, though the font itself is opened after it;
-// 7. the window, with its icon, and the canvas;
+// 7. the window, with its icon, fitted into what a window manager's frame leaves; the canvas;
+//    and the watch on every way out of the program (ways_out.h);
 // 8. the real seams, for those a test has left empty;
 // 9. the font;
 // 10. running set, and the window's title;
 // 11. the layers, the checkerboard drawn once on its own;
-// 12. the application state and BOARD at their start values;
+// 12. the application state and BOARD at their start values, and the picture last drawn
+//     forgotten (reset_app_state);
 // 13. the four buttons;
 // 14. the texts that never change.
 // Throws gfx::Error, whose message names the file and the reason, when an asset cannot be

@@ -174,6 +174,40 @@ TEST_F(KeysTest, ThePointerTakesTheLightsAndTheNextArrowGivesThemBack) {
     EXPECT_FALSE(app.keys_lead) << "a press gives the lights to the pointer";
 }
 
+struct ComeBackCase {
+    const char* name;
+    bool in_game;
+    std::vector<SDL_Keycode> keys;  // the keys that focus something
+    SDL_Keycode again;              // the first key after the pointer took the lights
+    Point focus;                    // where the focus is, before and after
+};
+
+class ComeBackTest : public KeysTest, public ::testing::WithParamInterface<ComeBackCase> {};
+
+// On the menu and on the game's buttons, as on the board (above), the first key after the
+// pointer took the lights shows the focus where it was and moves it nowhere; the next moves it.
+TEST_P(ComeBackTest, TheFirstKeyAfterThePointerShowsTheFocusWhereItWas) {
+    const ComeBackCase& c = GetParam();
+    CapturedOutput out;
+    if (c.in_game) start_as(chess::White);
+    for (const SDL_Keycode k : c.keys) key(k);
+    ASSERT_EQ(hover_point(), c.focus);
+    move_pointer({5, 5});
+    ASSERT_EQ(hover_point(), (Point{5, 5}));
+    key(c.again);
+    EXPECT_EQ(hover_point(), c.focus);
+    key(c.again);
+    EXPECT_NE(hover_point(), c.focus);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Screens, ComeBackTest,
+    ::testing::Values(ComeBackCase{"MenuDown", false, {SDLK_DOWN}, SDLK_DOWN, WHITE_BUTTON_AT},
+                      ComeBackCase{"MenuTab", false, {SDLK_TAB}, SDLK_TAB, WHITE_BUTTON_AT},
+                      ComeBackCase{"GameTab", true, {SDLK_TAB}, SDLK_TAB, TAKEBACK_AT},
+                      ComeBackCase{"GameArrowOnAButton", true, {SDLK_TAB}, SDLK_LEFT, TAKEBACK_AT}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(KeysTest, SpaceAndEnterPressTheCursorsSquareByTheRulesOfAClick) {
     start_as(chess::White);
     key(SDLK_SPACE);

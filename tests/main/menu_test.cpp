@@ -21,6 +21,28 @@ TEST_F(MenuTest, BOnTheMenuTurnsTheBoardAndPrintsIt) {
     EXPECT_EQ(app.SCREEN_MODE, MENU_MODE);
 }
 
+// Held down, B and F11 act once: their key repeat does nothing.
+TEST_F(MenuTest, AHeldBOrF11ActsOnce) {
+    const auto repeated = [](SDL_Keycode k) {
+        SDL_Event e{};
+        e.type = SDL_KEYDOWN;
+        e.key.state = SDL_PRESSED;
+        e.key.repeat = 1;
+        e.key.keysym.sym = k;
+        push(e);
+    };
+    CapturedOutput out;
+    push_key(SDLK_b);
+    repeated(SDLK_b);
+    repeated(SDLK_b);
+    run_pass();
+    EXPECT_EQ(out.str(), "True\n");
+    push_key(SDLK_F11);
+    repeated(SDLK_F11);
+    run_pass();
+    EXPECT_TRUE(SDL_GetWindowFlags(shell().window.get()) & SDL_WINDOW_FULLSCREEN_DESKTOP);
+}
+
 // A start button: where it is, the colour it gives the player, and the orientation it sets.
 struct StartCase {
     const char* name;
