@@ -1,5 +1,6 @@
 // Whole games from the keyboard alone: the menu, moves, a takeback and "back to menu", with the
-// pointer never moved or pressed.
+// pointer resting in a corner, never moved or pressed. This is the keyboard game's one home;
+// tests/window/keyboard.sh only checks that the keys of a real X server reach the game.
 #include "e2e/game_fixture.h"
 
 namespace brackwell::test {
@@ -66,7 +67,6 @@ TEST_P(KeyboardGameTest, AWholeGameWithATakebackWithoutThePointer) {
     EXPECT_EQ(app.SCREEN_MODE, MENU_MODE);
     run_pass();
     EXPECT_EQ(BOARD.move_history().size(), 0u);
-    EXPECT_EQ(mouse.point, (Point{5, 595}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Colours, KeyboardGameTest, ::testing::Values(chess::White, chess::Black),

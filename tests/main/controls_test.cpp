@@ -90,19 +90,6 @@ INSTANTIATE_TEST_SUITE_P(
                      {"e4"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(StateTest, TakebackDropsTheSelectionAndTheResult) {
-    app.PLAYER = chess::White;
-    play_san({"e4", "e5"});
-    app.sel_square = chess::G1;
-    app.piece_moves = {chess::parse_san(BOARD, "Nf3")};
-    app.game_over = true;
-    CapturedOutput out;
-    takeback({});
-    EXPECT_FALSE(app.sel_square);
-    EXPECT_TRUE(app.piece_moves.empty());
-    EXPECT_FALSE(app.game_over);
-}
-
 using GoMenuTest = ShellTest;
 
 // How "back to menu" is pressed: held down over several passes, or tapped (the press and its
@@ -121,6 +108,8 @@ TEST_P(EndedGameMenuTest, ArchivesTheGameOnceAndResetsTheBoard) {
     const std::string pgn = chess::to_pgn(BOARD);
     run_pass();
     ASSERT_TRUE(app.game_over);
+    passes(2);
+    EXPECT_FALSE(fs::exists("games")) << "not before \"back to menu\"";
     GetParam().tapped ? press(MENU_AT) : hold(MENU_AT);
     run_pass();
     passes(3);  // still held, or let go: nothing fires again

@@ -1,11 +1,13 @@
 // The end of the program: a finished game still on the screen is archived as the program ends,
 // whichever way it is ended; a running game and the menu leave nothing. The whole program runs
-// (run_program), driven by a frame clock that plays a script between its passes.
+// (run_program), driven by a frame clock that plays a script between its passes. The ways out
+// that need a real window (SIGHUP, the window destroyed, the X server gone, no display) are in
+// tests/window/ways_out.sh.
 #include <csignal>
 #include <fstream>
 
 #include "main/menu.h"
-#include "support/shell_fixture.h"
+#include "support/program.h"
 
 namespace brackwell::test {
 namespace {
@@ -39,21 +41,12 @@ void end_program(Ending ending) {
 // Where the program is when it is asked to end.
 enum class Stage { menu, running_game, finished_game };
 
-struct RunOutcome {
-    int status = -1;
-    std::string out;
-    std::string err;
+struct RunOutcome : ProgramRun {
     std::string pgn;  // the game's PGN text as it was when the program was asked to end
 };
 
 class QuitTest : public StateTest {
   protected:
-    void SetUp() override {
-        StateTest::SetUp();
-        // The program finds its assets under the working directory, as when started there.
-        fs::create_directory_symlink(build_ / "assets", "assets");
-    }
-
     // Runs the whole program: a press on "play game as white" unless `stage` is the menu,
     // the game's moves (Fool's mate for a finished game), one game frame, then `ending`.
     RunOutcome run(Stage stage, Ending ending) {
@@ -66,33 +59,30 @@ class QuitTest : public StateTest {
                 EXPECT_EQ(app.SCREEN_MODE, GAME_MODE);
                 push_button(SDL_MOUSEBUTTONUP, WHITE_BUTTON_AT);
                 mouse.point = OFF_BOARD;
-                play_san(stage == Stage::finished_game
-                             ? std::vector<std::string>{"f3", "e5", "g4", "Qh4#"}
-                             : std::vector<std::string>{"e4", "e5"});
+                play_san(stage == Stage::finished_game ? FOOLS_MATE
+                                                       : std::vector<std::string>{"e4", "e5"});
             } else if (pass == 3) {
                 EXPECT_EQ(app.game_over, stage == Stage::finished_game);
                 outcome.pgn = chess::to_pgn(BOARD);
                 end_program(ending);
             } else if (pass == 50) {
-                ADD_FAILURE() << "the program did not end";
-                SDL_Event quit{};
-                quit.type = SDL_QUIT;
-                SDL_PushEvent(&quit);
+                give_up();
             }
         });
-        seams.clock = &script;
-        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");  // see ShellTest
-        CapturedOutput out;
-        ::testing::internal::CaptureStderr();
-        outcome.status = run_program();
-        outcome.err = ::testing::internal::GetCapturedStderr();
-        outcome.out = out.str();
-        seams.clock = &clock;
+        static_cast<ProgramRun&>(outcome) = run_whole_program(script);
         return outcome;
     }
 
-    const fs::path build_ = fs::current_path();
-    TemporaryWorkingDirectory dir_;
+    // Ends a program that should have ended by now.
+    static void give_up() {
+        ADD_FAILURE() << "the program did not end";
+        SDL_Event quit{};
+        quit.type = SDL_QUIT;
+        SDL_PushEvent(&quit);
+    }
+
+    inline static const std::vector<std::string> FOOLS_MATE{"f3", "e5", "g4", "Qh4#"};
+    ProgramDirectory dir_;
 };
 
 struct FinishedCase {
@@ -129,17 +119,80 @@ TEST_F(QuitTest, NothingIsWrittenFromARunningGameOrTheMenu) {
     }
 }
 
+// A finished game that cannot be saved as the program ends: the reason and the game's text go
+// to standard error, and the status says it was not saved. So also when "back to menu" failed
+// first and kept the game on the screen.
 TEST_F(QuitTest, AFailedSaveWritesTheReasonAndTheGameToStandardErrorAndFails) {
-    std::ofstream("games") << "a plain file\n";
-    const RunOutcome run = QuitTest::run(Stage::finished_game, Ending::window_closed);
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err,
-              "brackwell: could not save the game: cannot write "
-              "games/2024-05-17_21-05-03.pgn: Not a directory\n" +
-                  run.pgn + "\n");
-    EXPECT_NE(run.pgn.find("0-1"), std::string::npos) << run.pgn;
-    EXPECT_EQ(read_file("games"), "a plain file\n");
+    for (const bool back_to_menu_first : {false, true}) {
+        SCOPED_TRACE(back_to_menu_first ? "after a failed \"back to menu\"" : "at once");
+        std::ofstream("games") << "a plain file\n";
+        std::string pgn;
+        int quit_pass = 0;
+        ScriptedClock script([&](int pass) {
+            if (pass == 1) {
+                game_as_white({});
+                play_san(FOOLS_MATE);
+                pgn = chess::to_pgn(BOARD);
+            } else if (pass == 2 && back_to_menu_first) {
+                mouse.point = MENU_AT;
+                push_button(SDL_MOUSEBUTTONDOWN, MENU_AT);
+                push_button(SDL_MOUSEBUTTONUP, MENU_AT);
+            } else if (pass == 3) {
+                EXPECT_EQ(app.SCREEN_MODE, GAME_MODE);
+                EXPECT_EQ(app.save_failure,
+                          back_to_menu_first ? "game not saved: Not a directory" : "");
+                quit_pass = pass;
+                push_key(SDLK_ESCAPE);
+            } else if (pass > 3) {
+                EXPECT_EQ(pass, quit_pass + 1) << "the program ends in the pass that takes Escape";
+                if (pass == 50) give_up();
+            }
+        });
+        const ProgramRun run = run_whole_program(script);
+        EXPECT_EQ(run.status, 1);
+        const std::string report =
+            "brackwell: could not save the game: cannot write games/2024-05-17_21-05-03.pgn: "
+            "Not a directory\n" +
+            pgn + "\n";
+        if (back_to_menu_first) {
+            EXPECT_TRUE(run.err.ends_with(report)) << run.err;  // after the button's report
+        } else {
+            EXPECT_EQ(run.out, "");
+            EXPECT_EQ(run.err, report);
+        }
+        EXPECT_NE(pgn.find("0-1"), std::string::npos) << pgn;
+        EXPECT_EQ(read_file("games"), "a plain file\n");
+        reset_app_state();
+    }
+}
+
+// The quit arrives in the take of the frame in which the opponent's reply is due, and that
+// reply mates: the frame runs to its end, and the finished game is archived although its result
+// was never on the screen.
+TEST_F(QuitTest, AQuitInThePassWhereTheOpponentMatesArchivesTheGame) {
+    int quit_pass = 0;
+    ScriptedClock script([&](int pass) {
+        if (pass == 1) {
+            game_as_white({});
+            play_san({"f3", "e5", "g4"});  // Black's reply is pending
+            app.gen_next_move_flag = true;
+            app.gen_next_move_timer = app.frame + 2;
+        } else if (app.frame == app.gen_next_move_timer && quit_pass == 0) {
+            quit_pass = pass;
+            SDL_Event quit{};
+            quit.type = SDL_QUIT;
+            push(quit);
+        } else if (quit_pass > 0) {
+            EXPECT_EQ(pass, quit_pass + 1) << "the program ends in the pass that takes the quit";
+            if (pass == 50) give_up();
+        }
+    });
+    const ProgramRun run = run_whole_program(script);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out + run.err, "");
+    ASSERT_EQ(entries("games"), std::vector<std::string>{"2024-05-17_21-05-03.pgn"});
+    const std::string pgn = read_file("games/2024-05-17_21-05-03.pgn");
+    EXPECT_NE(pgn.find("Qh4# 0-1"), std::string::npos) << pgn;
 }
 
 }  // namespace
