@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Starts the game under Xvfb and plays it from the keyboard alone, as xdotool types: Down and
-# Return start a game as White; Up shows the cursor on e2, Space picks the pawn up, Up Up Space
-# puts it on e4; after the reply, Tab Space takes the move pair back, and Tab Return goes back
-# to the menu. Screenshots show each step; Escape ends the program with exit status 0.
+# The keys of a real X server reach the game, as xdotool types them into its window under Xvfb:
+# Down lights "play game as white" and Return starts the game; Up shows the cursor on e2, Space
+# picks the pawn up, Up Up Space puts it on e4. Escape ends the program with exit status 0.
+# The whole game by the keys (a takeback, "back to menu", as Black) is tested without a window
+# in tests/e2e/keyboard_game_test.cpp.
 set -euo pipefail
 game=$(realpath "$1")
 work=$(mktemp -d)
@@ -11,51 +12,42 @@ trap 'kill "${game_pid:-}" "${xvfb_pid:-}" 2>/dev/null || true; rm -rf "$work"' 
 source "$(dirname "$0")/lib.sh"
 start_xvfb 1024x768
 
-cd "$work"
-SDL_AUDIODRIVER=dummy "$game" >"$work/out.log" 2>&1 &
-game_pid=$!
-wid=$(xdotool search --sync --name '^brackwell$' | head -n 1)
-sleep 1
-
 fail() {
   echo "FAIL: $*"
-  cat "$work/out.log"
+  cat "$work/game.out" "$work/game.err"
   exit 1
 }
 
-keys() {  # typed into the window, a little apart, as a person would
+keys() { # typed into the window, a little apart, as a person would
   for k in "$@"; do
     xdotool key --window "$wid" "$k"
     sleep 0.15
   done
-  sleep 0.3
 }
 
-xdotool mousemove 1000 760  # the pointer rests outside the window, never moved again
+mkdir "$work/cwd"
+launch game "$game" "$work/cwd"
+game_pid=$launched_pid
+wid=$(window_of "$game_pid")
+[ -n "$wid" ] || fail "no window within 10 s"
+await_pixel "$wid" 90 300 "$GOLD" || fail "no menu on the screen: $seen at (90, 300)"
+xdotool mousemove 1000 760 # the pointer rests outside the window, never moved again
 
 keys Down
-shoot "$wid"
-[ "$(pixel 210 375)" = "255,255,255" ] || fail "Down does not light \"play game as white\""
+await_pixel "$wid" 210 375 "255,255,255" || fail "Down does not light \"play game as white\": $seen"
 keys Return
-shoot "$wid"
-[ "$(pixel 90 300)" = "$BLACK" ] || fail "Return does not start the game"
+await_pixel "$wid" 90 300 "$BLACK" || fail "Return does not start the game: $seen at (90, 300)"
 
 keys Up space Up Up space
-shoot "$wid"
-[ "$(colours_in 300 400 50)" -eq 1 ] || fail "e2 is not empty after e2e4"
-[ "$(colours_in 300 300 50)" -gt 2 ] || fail "no pawn on e4"
-
-sleep 5.5  # the opponent answers within 300 frames
-keys Tab space
-shoot "$wid"
-[ "$(colours_in 300 400 50)" -gt 2 ] || fail "the takeback did not bring the pawn back to e2"
-grep -q "takeback clicked" "$work/out.log" || fail "no \"takeback clicked\""
-
-keys Tab Return
-shoot "$wid"
-[ "$(pixel 90 300)" = "$GOLD" ] || fail "Tab Return does not go back to the menu"
+# e2 (top-left corner at 300, 400) becomes a plain square; e4 (300, 300) holds the pawn.
+deadline=$((SECONDS + 3))
+until shoot "$wid" && [ "$(colours_in 300 400 50)" -eq 1 ] && [ "$(colours_in 300 300 50)" -gt 2 ]; do
+  [ "$SECONDS" -lt "$deadline" ] || fail "no pawn moved from e2 to e4"
+  sleep 0.1
+done
 
 xdotool key --window "$wid" Escape
+await_exit "$game_pid" 5 || fail "still running 5 s after Escape"
 status=0
 wait "$game_pid" || status=$?
 game_pid=""

@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
-# Every way out of the real program, each on its own Xvfb and in its own working directory:
-# ways_out.sh <near-mate program> <game program>.
+# The ways out of the real program that need a window, each on its own Xvfb and in its own
+# working directory: ways_out.sh <near-mate program> <game program>. (Escape, a quit request,
+# SIGTERM, SIGINT and a failed save on a quit are tested without a window in
+# tests/main/quit_test.cpp.)
 # - A finished game on the screen (the near-mate program: "play game as white", h5, f7 give
-#   Qxf7#), ended by Escape, SIGTERM, SIGINT, SIGHUP, the window destroyed from outside
-#   (xdotool windowclose) or the X server killed: status 0, and games/ holds exactly one .pgn,
-#   with Qxf7# and 1-0.
+#   Qxf7#), ended by SIGHUP, the window destroyed from outside (xdotool windowclose) or the X
+#   server killed: status 0, and games/ holds exactly one .pgn, with Qxf7# and 1-0.
 # - A running game (only "play game as white"), ended by SIGHUP, windowclose or the X server
 #   killed: status 0, and no games/.
 # - A finished game that cannot be saved (a plain file named games), ended by the X server
-#   killed or by SIGHUP: status 1, and standard error has the reason and the game's PGN.
+#   killed, from inside Xlib's handler: status 1, and standard error has the reason and the
+#   game's PGN.
 # - No display (DISPLAY unset, or naming a display without a server), the plain game: status 1
 #   at once, and standard error says it cannot open a window.
 # With a third argument, runs only that case (as the whole run does for each, so that every case
@@ -18,10 +20,9 @@ near_mate=$(realpath "$1")
 game=$(realpath "$2")
 
 cases=(
-  "finished escape" "finished sigterm" "finished sigint" "finished sighup"
-  "finished windowclose" "finished x-killed"
+  "finished sighup" "finished windowclose" "finished x-killed"
   "running sighup" "running windowclose" "running x-killed"
-  "unsaved x-killed" "unsaved sighup"
+  "unsaved x-killed"
   "no-display unset" "no-display no-server"
 )
 
@@ -62,9 +63,6 @@ fail() {
 # Runs the program to its end; sets status. The program must end within 5 s of the way out.
 end_by() {
   case $way in
-    escape) xdotool key --window "$wid" Escape ;;
-    sigterm) kill -TERM "$game_pid" ;;
-    sigint) kill -INT "$game_pid" ;;
     sighup) kill -HUP "$game_pid" ;;
     windowclose) xdotool windowclose "$wid" ;;
     x-killed)
