@@ -340,7 +340,9 @@ std::tm save_time(int n) {
 
 // What a checked press found before it was pushed.
 struct PressCheck {
-    Point window;                // where it went down, in window pixels
+    bool by_keys = false;        // Space or Enter, where the lights were
+    SDL_Keycode key = SDLK_UNKNOWN;
+    Point window;                // where it went down, in window pixels (the keys': the lights)
     std::optional<Point> shown;  // the picture pixel the window showed there
     ScreenMode mode = MENU_MODE;
     bool game_over = false;
@@ -569,6 +571,11 @@ class Walk {
             pending_check_.reset();
             check_press(check);
         }
+        if (pending_arrow_) {
+            const auto [key, cell] = *pending_arrow_;
+            pending_arrow_.reset();
+            check_arrow(key, cell);
+        }
         const bool same_screen = app.SCREEN_MODE == screen_seen_;
         screen_seen_ = app.SCREEN_MODE;
         quiet_passes_ = !take_.anything && fired == 0 && same_screen ? quiet_passes_ + 1 : 0;
@@ -694,7 +701,16 @@ class Walk {
 
     // Invariant 2: the press acted on what the window showed where it went down.
     void check_press(const PressCheck& check) {
-        ++outcome_.checked_presses;
+        ++(check.by_keys ? outcome_.checked_key_presses : outcome_.checked_presses);
+        if (check.by_keys && !check.shown) {
+            // The pointer has the lights: the key presses nothing.
+            if (fires_ != check.fires || BOARD.move_history() != check.board.move_history() ||
+                app.sel_square != check.selected) {
+                fail(std::string(SDL_GetKeyName(check.key)) +
+                     " acted while the pointer had the lights");
+            }
+            return;
+        }
         int button = -1;  // none
         std::optional<chess::Square> square;
         if (check.shown) {
@@ -705,8 +721,10 @@ class Walk {
         }
         // An ended game takes no press but on "back to menu".
         if (button == TAKEBACK && check.game_over) button = -1;
-        const std::string where = "a press at window pixel " + text_of(check.window) +
-                                  ", which shows " +
+        const std::string where = (check.by_keys ? std::string(SDL_GetKeyName(check.key)) +
+                                                       " with the lights at picture pixel "
+                                                 : std::string("a press at window pixel ")) +
+                                  text_of(check.window) + ", which shows " +
                                   (check.shown ? "picture pixel " + text_of(*check.shown)
                                                : std::string("no picture pixel")) +
                                   " of the " + text_of(check.mode) + " screen";
@@ -760,6 +778,19 @@ class Walk {
         }
         if (!own && app.sel_square) {
             return fail(on + ", no piece of the side to move, selected " + text_of(app.sel_square));
+        }
+    }
+
+    // An arrow key moved the lit square of the board to the screen's `cell` (column, row).
+    void check_arrow(SDL_Keycode key, Point cell) {
+        ++outcome_.checked_arrows;
+        const Point lights = hover_point();
+        const Point now{floor_div(lights.x - BOARD_ORIGIN.x, SQUARE_SIZE),
+                        floor_div(lights.y - BOARD_ORIGIN.y, SQUARE_SIZE)};
+        if (now != cell) {
+            fail(std::string(SDL_GetKeyName(key)) + " lit the square in column " +
+                 std::to_string(now.x) + ", row " + std::to_string(now.y) + " of the screen, not " +
+                 std::to_string(cell.x) + ", " + std::to_string(cell.y));
         }
     }
 
@@ -829,7 +860,7 @@ class Walk {
         } else if (r < 59) {
             release_step();
         } else if (r < 67) {
-            key_step();
+            checkable_ ? checked_key_step() : key_step();
         } else if (r < 72) {
             resize(random_size());
         } else if (r < 78) {
@@ -1032,6 +1063,46 @@ class Walk {
         move_pointer(at);
         release(at);
         note("release at " + text_of(at));
+    }
+
+    // A key whose effect is checked, pushed alone: Space or Enter presses where the lights are
+    // when the keys have them, and nothing while the pointer has them; an arrow on the board
+    // moves the lit square one square along the screen, from an edge to the other end.
+    void checked_key_step() {
+        const Point lights = hover_point();
+        const bool flip = app.FLIP_BOARD;
+        if (chance(50)) {
+            const SDL_Keycode presses[] = {SDLK_SPACE, SDLK_RETURN, SDLK_KP_ENTER};
+            PressCheck check;
+            check.by_keys = true;
+            check.key = presses[below(3)];
+            check.window = lights;
+            if (app.keys_lead) check.shown = lights;
+            check.mode = app.SCREEN_MODE;
+            check.game_over = get_game_result(BOARD).over;
+            check.flip = flip;
+            check.selected = app.sel_square;
+            check.moves = app.piece_moves;
+            check.board = BOARD;
+            check.fires = fires_;
+            pending_check_ = check;
+            key(check.key);
+            ++take_.presses;
+            return note(std::string(SDL_GetKeyName(check.key)) + ", checked, on " +
+                        (check.shown ? describe(check) : std::string("nothing (the pointer leads)")));
+        }
+        if (app.SCREEN_MODE == GAME_MODE && app.keys_lead && square_shown(lights, flip)) {
+            static constexpr std::pair<SDL_Keycode, Point> arrows[] = {
+                {SDLK_LEFT, {-1, 0}}, {SDLK_RIGHT, {1, 0}}, {SDLK_UP, {0, -1}}, {SDLK_DOWN, {0, 1}}};
+            const auto& [k, step] = arrows[below(4)];
+            const Point cell{floor_div(lights.x - BOARD_ORIGIN.x, SQUARE_SIZE),
+                             floor_div(lights.y - BOARD_ORIGIN.y, SQUARE_SIZE)};
+            pending_arrow_.emplace(k, Point{(cell.x + step.x + 8) % 8, (cell.y + step.y + 8) % 8});
+            key(k, KMOD_NONE, chance(15));
+            return note(std::string(SDL_GetKeyName(k)) + ", checked, from " +
+                        text_of(square_shown(lights, flip)));
+        }
+        key_step();
     }
 
     // B, F11, the keys of the keyboard play, and keys that do nothing.
@@ -1353,6 +1424,7 @@ class Walk {
     bool held_ = false;
     bool checkable_ = false;
     std::optional<PressCheck> pending_check_;
+    std::optional<std::pair<SDL_Keycode, Point>> pending_arrow_;
     std::int64_t idle_until_frame_ = 0;
 
     // The picture's checks.
@@ -1383,6 +1455,8 @@ void WalkTally::add(const WalkOutcome& o) {
     failed += o.failed;
     sum.passes += o.passes;
     sum.checked_presses += o.checked_presses;
+    sum.checked_key_presses += o.checked_key_presses;
+    sum.checked_arrows += o.checked_arrows;
     sum.fired += o.fired;
     sum.player_moves += o.player_moves;
     sum.opponent_moves += o.opponent_moves;

@@ -24,6 +24,8 @@ namespace brackwell::test {
 struct WalkOutcome {
     int passes = 0;
     int checked_presses = 0;
+    int checked_key_presses = 0;  // Space or Enter, checked as pointer presses are
+    int checked_arrows = 0;       // arrow keys on the board, checked where they light
     int fired = 0;           // button actions
     int player_moves = 0;    // plies played by presses
     int opponent_moves = 0;  // plies played by the opponent
