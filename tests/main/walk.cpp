@@ -340,7 +340,7 @@ std::tm save_time(int n) {
 
 // What a checked press found before it was pushed.
 struct PressCheck {
-    bool by_keys = false;        // Space or Enter, where the lights were
+    bool by_keys = false;  // Space or Enter, where the lights were
     SDL_Keycode key = SDLK_UNKNOWN;
     Point window;                // where it went down, in window pixels (the keys': the lights)
     std::optional<Point> shown;  // the picture pixel the window showed there
@@ -852,6 +852,7 @@ class Walk {
 
     void step() {
         if (app.frame < idle_until_frame_ && app.SCREEN_MODE == GAME_MODE) return;
+        if (key_press_next_ && checkable_) return checked_key_step();
         const int r = below(100);
         if (r < 46) {
             press_step();
@@ -1071,7 +1072,17 @@ class Walk {
     void checked_key_step() {
         const Point lights = hover_point();
         const bool flip = app.FLIP_BOARD;
-        if (chance(50)) {
+        const bool menu = app.SCREEN_MODE == MENU_MODE;
+        if (!app.keys_lead && !chance(25)) {
+            // The keys take the lights first; a checked press follows in the next step.
+            const SDL_Keycode focus[] = {SDLK_TAB, SDLK_DOWN, SDLK_UP, menu ? SDLK_TAB : SDLK_LEFT};
+            const SDL_Keycode k = focus[below(4)];
+            key(k);
+            key_press_next_ = true;
+            return note(std::string(SDL_GetKeyName(k)) + ", to give the keys the lights");
+        }
+        if (key_press_next_ || !app.keys_lead || chance(50)) {
+            key_press_next_ = false;
             const SDL_Keycode presses[] = {SDLK_SPACE, SDLK_RETURN, SDLK_KP_ENTER};
             PressCheck check;
             check.by_keys = true;
@@ -1088,12 +1099,15 @@ class Walk {
             pending_check_ = check;
             key(check.key);
             ++take_.presses;
-            return note(std::string(SDL_GetKeyName(check.key)) + ", checked, on " +
-                        (check.shown ? describe(check) : std::string("nothing (the pointer leads)")));
+            return note(
+                std::string(SDL_GetKeyName(check.key)) + ", checked, on " +
+                (check.shown ? describe(check) : std::string("nothing (the pointer leads)")));
         }
         if (app.SCREEN_MODE == GAME_MODE && app.keys_lead && square_shown(lights, flip)) {
-            static constexpr std::pair<SDL_Keycode, Point> arrows[] = {
-                {SDLK_LEFT, {-1, 0}}, {SDLK_RIGHT, {1, 0}}, {SDLK_UP, {0, -1}}, {SDLK_DOWN, {0, 1}}};
+            static constexpr std::pair<SDL_Keycode, Point> arrows[] = {{SDLK_LEFT, {-1, 0}},
+                                                                       {SDLK_RIGHT, {1, 0}},
+                                                                       {SDLK_UP, {0, -1}},
+                                                                       {SDLK_DOWN, {0, 1}}};
             const auto& [k, step] = arrows[below(4)];
             const Point cell{floor_div(lights.x - BOARD_ORIGIN.x, SQUARE_SIZE),
                              floor_div(lights.y - BOARD_ORIGIN.y, SQUARE_SIZE)};
@@ -1425,6 +1439,7 @@ class Walk {
     bool checkable_ = false;
     std::optional<PressCheck> pending_check_;
     std::optional<std::pair<SDL_Keycode, Point>> pending_arrow_;
+    bool key_press_next_ = false;  // the keys took the lights for a checked press
     std::int64_t idle_until_frame_ = 0;
 
     // The picture's checks.

@@ -7,7 +7,9 @@
 //    full redraw from cleared layers, and the window equals the canvas scaled into
 //    picture_rect with the margins in the background colour;
 // 2. a press at a window pixel acts on what that pixel shows: a square of the board, or a
-//    button, which fires once (and no button fires in a pass without a new press);
+//    button, which fires once (and no button fires in a pass without a new press); Space or
+//    Enter acts so where the lights are while the keys have them, and not at all while the
+//    pointer has them; an arrow key moves the lit square one square along the screen;
 // 3. every finished game is archived by "back to menu", and one left on the screen by the way
 //    out; a running game and the menu never are.
 // A broken invariant is a test failure that names the seed and the pass, with the last steps.
