@@ -28,13 +28,13 @@ struct WalkOutcome {
     int checked_presses = 0;
     int checked_key_presses = 0;  // Space or Enter, checked as pointer presses are
     int checked_arrows = 0;       // arrow keys on the board, checked where they light
-    int fired = 0;           // button actions
-    int player_moves = 0;    // plies played by presses
-    int opponent_moves = 0;  // plies played by the opponent
-    int finished_games = 0;  // ended games the screen showed
-    int archived = 0;        // files in games/ at the end
-    int unsaved = 0;         // ended games kept on the screen because the archive was blocked
-    int printed = 0;         // ended games printed on the way out, the archive blocked
+    int fired = 0;                // button actions
+    int player_moves = 0;         // plies played by presses
+    int opponent_moves = 0;       // plies played by the opponent
+    int finished_games = 0;       // ended games the screen showed
+    int archived = 0;             // files in games/ at the end
+    int unsaved = 0;              // ended games kept on the screen because the archive was blocked
+    int printed = 0;              // ended games printed on the way out, the archive blocked
     std::string way_out;
     bool failed = false;
 };

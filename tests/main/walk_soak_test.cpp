@@ -29,8 +29,8 @@ TEST(WalkSoakTest, ManySeedsWalkThroughTheProgram) {
     const WalkOutcome& s = tally.sum;
     std::cout << tally.walks << " walks, " << s.passes << " passes, " << s.checked_presses
               << " checked presses, " << s.checked_key_presses << " checked key presses, "
-              << s.checked_arrows << " checked arrows, " << s.fired << " button actions, " << s.player_moves
-              << " moves by presses, " << s.opponent_moves << " by the opponent, "
+              << s.checked_arrows << " checked arrows, " << s.fired << " button actions, "
+              << s.player_moves << " moves by presses, " << s.opponent_moves << " by the opponent, "
               << s.finished_games << " finished games shown, " << s.archived << " archived, "
               << s.unsaved << " kept by a blocked archive, " << s.printed
               << " printed on the way out\n";
