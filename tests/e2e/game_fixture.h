@@ -7,6 +7,7 @@
 #include "chess/notation.h"
 #include "components/game/ends.h"
 #include "main/menu.h"
+#include "support/pictures.h"
 #include "support/shell_fixture.h"
 
 namespace brackwell::test {
@@ -34,11 +35,6 @@ inline ReplayedGame replay_pgn(const std::string& text) {
         }
     }
     return game;
-}
-
-// The rectangle of a box drawn round `text` centred at (x, y), as the game screen draws it.
-inline SDL_Rect box_rect(const SDL_Surface& text, int x, int y) {
-    return {x - text.w / 2 - 10, y - text.h / 2 - 10, text.w + 20, text.h + 20};
 }
 
 class GameTest : public ShellTest {
@@ -94,7 +90,7 @@ class GameTest : public ShellTest {
     // Whether the window shows a black box round `text` centred at (x, y): its padding above
     // and left of the text is black.
     static bool box_shown(const SDL_Surface& text, int x, int y) {
-        const SDL_Rect r = box_rect(text, x, y);
+        const SDL_Rect r = box_rect(text, {x, y});
         return pixel(x, r.y + 4) == BLACK_PIXEL && pixel(r.x + 4, y) == BLACK_PIXEL;
     }
 };

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "main/menu.h"
+#include "support/pictures.h"
 #include "support/shell_fixture.h"
 
 namespace brackwell::test {
@@ -222,9 +223,7 @@ class FailedSaveTest : public ShellTest, public ::testing::WithParamInterface<Sa
     // The box of the failure line under the result box, as the game screen places it.
     SDL_Rect failure_box() const {
         const gfx::Surface text = gfx::render_text(*shell().font, app.save_failure, WHITE_TEXT);
-        const SDL_Surface& result = *shell().result_surface;
-        const int top = 50 - result.h / 2 + result.h + 10 + 6;
-        return {400 - text->w / 2 - 10, top, text->w + 20, text->h + 20};
+        return box_rect(*text, save_failure_centre(*shell().result_surface, *text));
     }
     // Whether the window shows a failure box at `r`: black padding and white text inside it.
     static bool failure_box_shown(const SDL_Rect& r) {

@@ -5,6 +5,7 @@
 #include "components/media.h"
 #include "main/menu.h"
 #include "support/chess.h"
+#include "support/pictures.h"
 #include "support/shell_fixture.h"
 
 namespace brackwell::test {
@@ -148,42 +149,10 @@ TEST_P(GameScreenTest, TheNameFollowsTheOrientation) {
 INSTANTIATE_TEST_SUITE_P(BothOrientations, GameScreenTest, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "Flipped" : "WhiteBelow"; });
 
-// The game screen composed the plain way, every layer made, cleared and composed whole, as a
-// reference for the window's pixels outside the buttons and boxes.
-gfx::Surface reference_screen() {
-    const bool flip = app.FLIP_BOARD;
-    const Shell& s = shell();
-    gfx::Surface boardbg = gfx::make_layer(400, 400), unit = gfx::make_layer(400, 400);
-    render_board_bg(*boardbg, flip);
-    gfx::blend(*boardbg, *unit, 0, 0);
-    gfx::Surface pieces = gfx::make_layer(400, 400);
-    gfx::blend(render_board(*pieces, BOARD, flip), *unit, 0, 0);
-    gfx::Surface screen = gfx::make_layer(800, 600);
-    gfx::fill(*screen, BACKGROUND_PIXEL);
-    gfx::fill_rounded_rect(*screen, BOARD_FRAME, 10, BLACK_PIXEL);
-    gfx::Surface boardui = gfx::make_layer(400, 400);
-    gfx::blend(render_mouse_highlight(*boardui, *seams.MOUSE, flip, {100, 100}), *unit, 0, 0);
-    const auto [upper, lower] = get_captured_surfaces(BOARD, flip);
-    gfx::Surface legal = gfx::make_layer(400, 400);
-    gfx::blend(render_legal_moves(*legal, app.piece_moves, flip), *unit, 0, 0);
-    gfx::Surface screenui = gfx::make_layer(800, 600);
-    gfx::blend(*upper, *screenui, 100, 30);
-    gfx::blend(*lower, *screenui, 100, 520);
-    gfx::Surface label = gfx::render_text(*s.font, "brackwell " + std::string(VERSION), {0, 0, 0});
-    gfx::blend(*label, *screenui, 800 - label->w, 0);
-    if (const auto square = get_mouse_square(*seams.MOUSE, {100, 100}, flip)) {
-        render_text(*screenui, *s.font, chess::square_name(*square), {0, 0});
-    }
-    gfx::blend(*unit, *screen, 100, 100);
-    gfx::blend(*screenui, *screen, 0, 0);
-    return screen;
-}
-
-// The first pixel outside the buttons and the boxes where the window differs from `reference`.
+// The first pixel outside the buttons where the window differs from `reference` (a game button
+// is drawn before it is ticked: its light may follow the pointer a pass late).
 std::string first_difference(const SDL_Surface& reference) {
-    const SDL_Rect skipped[] = {TAKEBACK_BUTTON_RECT,
-                                MENU_BUTTON_RECT,
-                                {THINKING_BOX_AT.x - 90, THINKING_BOX_AT.y - 50, 180, 100}};
+    const SDL_Rect skipped[] = {TAKEBACK_BUTTON_RECT, MENU_BUTTON_RECT};
     for (int y = 0; y < WINDOW_HEIGHT; ++y) {
         for (int x = 0; x < WINDOW_WIDTH; ++x) {
             const SDL_Point p{x, y};
@@ -207,11 +176,12 @@ using ScreenHistoryTest = ShellTest;
 // Frame after frame of a changing game, the window shows what composing every layer whole
 // shows, whatever was drawn in the frames before.
 TEST_F(ScreenHistoryTest, EveryFrameShowsWhatThePlainCompositionShows) {
+    ReferencePicture reference(shell());
     game_as_white({});
     play_san(MIDDLEGAME);
     const auto check = [&](const char* when) {
         run_pass();
-        EXPECT_EQ(first_difference(*reference_screen()), "") << when;
+        EXPECT_EQ(first_difference(reference.draw(GAME_MODE, mouse.point)), "") << when;
     };
     mouse.point = centre(chess::H3);
     check("middlegame, pointer on h3");

@@ -3,6 +3,7 @@
 #include "main/view.h"
 
 #include "main/redraw.h"
+#include "support/pictures.h"
 #include "support/shell_fixture.h"
 
 namespace brackwell::test {
@@ -206,20 +207,10 @@ TEST_F(ScaledWindowTest, TheHoverLightAndFullScreenInAScaledWindow) {
 
 // The pixel a person sees is the pixel a press acts on: at every window pixel of windows of
 // fractional and whole scales, the point the pointer maps to is the picture pixel the window
-// shows there, and a pixel in a margin maps outside the picture. The canvas holds each
-// pixel's own coordinates as its colour, so what the window shows names its source.
+// shows there, and a pixel in a margin maps outside the picture. The canvas holds the
+// coordinate picture, so what the window shows names its source.
 TEST_F(ScaledWindowTest, EveryWindowPixelMapsToThePicturePixelItShows) {
-    SDL_Surface& canvas = *shell().canvas;
-    for (int y = 0; y < WINDOW_HEIGHT; ++y) {
-        for (int x = 0; x < WINDOW_WIDTH; ++x) {
-            gfx::set_pixel(canvas, x, y,
-                           {std::uint8_t(x & 255), std::uint8_t(y & 255),
-                            std::uint8_t((x >> 8) | (y >> 8) << 4), 255});
-        }
-    }
-    const auto source = [](gfx::Rgba c) {
-        return Point{c.r | (c.b & 15) << 8, c.g | c.b >> 4 << 8};
-    };
+    gfx::copy_scaled(coordinate_picture(), *shell().canvas, {0, 0, WINDOW_WIDTH, WINDOW_HEIGHT});
     for (const SDL_Point size : {SDL_Point{900, 1000}, SDL_Point{1000, 700}, SDL_Point{1599, 1199},
                                  SDL_Point{801, 601}, SDL_Point{333, 250}, SDL_Point{1600, 1200}}) {
         SDL_SetWindowSize(shell().window.get(), size.x, size.y);
@@ -236,7 +227,7 @@ TEST_F(ScaledWindowTest, EveryWindowPixelMapsToThePicturePixelItShows) {
                 const bool maps_inside = mapped.x >= 0 && mapped.x < WINDOW_WIDTH &&
                                          mapped.y >= 0 && mapped.y < WINDOW_HEIGHT;
                 const bool right =
-                    inside ? mapped == source(gfx::get_pixel(window, x, y)) : !maps_inside;
+                    inside ? mapped == coordinates_in(gfx::get_pixel(window, x, y)) : !maps_inside;
                 if (!right && ++wrong <= 3) {
                     ADD_FAILURE() << size.x << " x " << size.y << ": window (" << x << ", " << y
                                   << ") maps to (" << mapped.x << ", " << mapped.y << ")";

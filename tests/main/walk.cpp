@@ -22,6 +22,8 @@
 #include "main/game_screen.h"
 #include "main/keys.h"
 #include "main/view.h"
+#include "support/pictures.h"
+#include "support/program.h"
 #include "support/shell_fixture.h"
 
 namespace brackwell::test {
@@ -33,35 +35,7 @@ namespace fs = std::filesystem;
 constexpr gfx::Rgba UNDRAWN{255, 0, 255, 255};
 constexpr gfx::Rgba BLACK{0, 0, 0, 255};
 
-// The buttons, in the order of PictureInputs::button_colours.
-enum ButtonIndex { TAKEBACK, WHITE, BLACK_BUTTON, MENU, BUTTON_COUNT };
-constexpr const char* BUTTON_NAMES[BUTTON_COUNT] = {"takeback", "play game as white",
-                                                    "play game as black", "back to menu"};
-constexpr SDL_Rect BUTTON_RECTS[BUTTON_COUNT] = {TAKEBACK_BUTTON_RECT, WHITE_BUTTON_RECT,
-                                                 BLACK_BUTTON_RECT, MENU_BUTTON_RECT};
 using Counts = std::array<int, BUTTON_COUNT>;
-
-std::array<Button*, BUTTON_COUNT> buttons() {
-    Shell& s = shell();
-    return {&*s.TAKEBACK_BUTTON, &*s.WHITE_BUTTON, &*s.BLACK_BUTTON, &*s.MENU_BUTTON};
-}
-
-// Whether button `i` is on the screen `mode`.
-bool on_screen(int i, ScreenMode mode) {
-    return mode == MENU_MODE ? (i == WHITE || i == BLACK_BUTTON) : (i == TAKEBACK || i == MENU);
-}
-
-bool inside(Point p, const SDL_Rect& r) {
-    return r.x <= p.x && p.x < r.x + r.w && r.y <= p.y && p.y < r.y + r.h;
-}
-
-// The square that a picture pixel shows, by the board's layout; none off the board.
-std::optional<chess::Square> square_shown(Point p, bool flip) {
-    const int dx = p.x - BOARD_ORIGIN.x, dy = p.y - BOARD_ORIGIN.y;
-    if (dx < 0 || dy < 0 || dx >= BOARD_SIZE || dy >= BOARD_SIZE) return std::nullopt;
-    const int column = dx / SQUARE_SIZE, row = dy / SQUARE_SIZE;
-    return flip ? chess::make_square(7 - column, row) : chess::make_square(column, 7 - row);
-}
 
 // Where a square lies in the picture.
 SDL_Rect square_in_picture(chess::Square s, bool flip) {
@@ -168,8 +142,8 @@ class CanvasCopy {
 };
 
 // Which picture pixel a window pixel shows, as present_window draws it: the picture scaled into
-// picture_rect by copy_scaled. A picture whose every pixel holds its own coordinates as its
-// colour is scaled the same way; what lands on a window pixel names its source.
+// picture_rect by copy_scaled. The coordinate picture (support/pictures.h) is scaled the same
+// way; what lands on a window pixel names its source.
 class ShownPixels {
   public:
     // The picture pixel shown at window pixel `p` of a window of w x h; none in a margin or
@@ -179,29 +153,14 @@ class ShownPixels {
         SDL_Surface& map = map_.get(w, h, SDL_PIXELFORMAT_RGB888);
         if (map_.fresh()) {
             gfx::fill(map, {255, 255, 255, 255});  // blue 255: no picture pixel
-            gfx::copy_scaled(coordinates(), map, picture_rect(w, h));
+            gfx::copy_scaled(coordinate_picture(), map, picture_rect(w, h));
         }
         const gfx::Rgba c = gfx::get_pixel(map, p.x, p.y);
         if (c.b == 255) return std::nullopt;
-        return Point{c.r | (c.b & 15) << 8, c.g | (c.b >> 4) << 8};
+        return coordinates_in(c);
     }
 
   private:
-    static const SDL_Surface& coordinates() {
-        static const gfx::Surface picture = [] {
-            gfx::Surface p(SDL_CreateRGBSurfaceWithFormat(0, WINDOW_WIDTH, WINDOW_HEIGHT, 32,
-                                                          SDL_PIXELFORMAT_RGB888));
-            for (int y = 0; y < WINDOW_HEIGHT; ++y) {
-                auto* row = const_cast<Uint32*>(row_of(*p, y));
-                for (int x = 0; x < WINDOW_WIDTH; ++x) {
-                    row[x] = SDL_MapRGB(p->format, Uint8(x & 255), Uint8(y & 255),
-                                        Uint8((x >> 8) | (y >> 8) << 4));
-                }
-            }
-            return p;
-        }();
-        return *picture;
-    }
     Scratch map_;
 };
 
@@ -214,100 +173,6 @@ Scratch& expected_window() {
     static Scratch scratch;
     return scratch;
 }
-
-// The picture of the state composed the plain way, as tests/main/game_screen_test.cpp does:
-// every layer cleared and composed whole, from the state itself (BOARD, the application state,
-// the point where the lights are), not from the picture's inputs.
-class PlainPicture {
-  public:
-    explicit PlainPicture(const Shell& s)
-        : canvas_(make(WINDOW_WIDTH, WINDOW_HEIGHT, s.canvas->format->format)),
-          unit_(gfx::make_layer(BOARD_SIZE, BOARD_SIZE)),
-          board_layer_(gfx::make_layer(BOARD_SIZE, BOARD_SIZE)),
-          screen_layer_(gfx::make_layer(WINDOW_WIDTH, WINDOW_HEIGHT)),
-          checkerboard_(gfx::make_layer(BOARD_SIZE, BOARD_SIZE)) {
-        render_board_bg(*checkerboard_);
-        for (int i = 0; i < BUTTON_COUNT; ++i) {
-            const Button& b = *buttons()[std::size_t(i)];
-            buttons_[std::size_t(i)].emplace(b.text, *canvas_, *s.font, b.x, b.y, b.width, b.height,
-                                             b.defaulttextcolour, b.defaultbuttoncolour);
-        }
-    }
-
-    // The picture of the screen `mode`; each button of it lit when `lights` holds a point on
-    // it.
-    const SDL_Surface& draw(ScreenMode mode, std::optional<Point> lights) {
-        const Shell& s = shell();
-        SDL_Surface& canvas = *canvas_;
-        gfx::fill(canvas, BACKGROUND);
-        if (mode == MENU_MODE) {
-            const auto centred = [&](const SDL_Surface& image, Point at) {
-                gfx::blend(image, canvas, at.x - image.w / 2, at.y - image.h / 2);
-            };
-            centred(*s.icon_64, MENU_ICON_AT);
-            centred(*s.title_image, MENU_TITLE_AT);
-            centred(*s.menu_version_text, MENU_VERSION_AT);
-            draw_button(WHITE, lights);
-            draw_button(BLACK_BUTTON, lights);
-            return canvas;
-        }
-        const bool flip = app.FLIP_BOARD;
-        const auto hover = lights ? square_shown(*lights, flip) : std::nullopt;
-        gfx::fill_rounded_rect(canvas, BOARD_FRAME, BOARD_FRAME_RADIUS, BLACK);
-        gfx::blend(*checkerboard_, *unit_, 0, 0);
-        const auto layer = [&](auto draw_on) {
-            gfx::clear(*board_layer_);
-            draw_on(*board_layer_);
-            gfx::blend(*board_layer_, *unit_, 0, 0);
-        };
-        layer([&](SDL_Surface& l) { render_board(l, BOARD, flip); });
-        layer([&](SDL_Surface& l) {
-            if (hover) render_light_at_square(l, *hover, flip);
-        });
-        layer([&](SDL_Surface& l) { render_legal_moves(l, app.piece_moves, flip); });
-        gfx::clear(*screen_layer_);
-        const auto [upper, lower] = get_captured_surfaces(BOARD, flip);
-        gfx::blend(*upper, *screen_layer_, UPPER_STRIP_AT.x, UPPER_STRIP_AT.y);
-        gfx::blend(*lower, *screen_layer_, LOWER_STRIP_AT.x, LOWER_STRIP_AT.y);
-        gfx::blend(*s.version_label, *screen_layer_, WINDOW_WIDTH - s.version_label->w, 0);
-        if (hover) render_text(*screen_layer_, *s.font, chess::square_name(*hover), SQUARE_NAME_AT);
-        gfx::blend(*unit_, canvas, BOARD_ORIGIN.x, BOARD_ORIGIN.y);
-        gfx::blend(*screen_layer_, canvas, 0, 0);
-        draw_button(TAKEBACK, lights);
-        draw_button(MENU, lights);
-        if (app.gen_next_move_flag && !app.game_over) {
-            draw_box(canvas, *s.thinking_text, THINKING_BOX_AT);
-        }
-        if (app.game_over) {
-            const gfx::Surface result =
-                gfx::render_text(*s.font, "game over: " + get_game_result(BOARD).text, WHITE_TEXT);
-            draw_box(canvas, *result, RESULT_BOX_AT);
-            if (!app.save_failure.empty()) {
-                const gfx::Surface failure =
-                    gfx::render_text(*s.font, app.save_failure, WHITE_TEXT);
-                const int top =
-                    RESULT_BOX_AT.y - result->h / 2 + result->h + BOX_PADDING + SAVE_FAILURE_GAP;
-                draw_box(canvas, *failure, {RESULT_BOX_AT.x, top + BOX_PADDING + failure->h / 2});
-            }
-        }
-        return canvas;
-    }
-
-  private:
-    static gfx::Surface make(int w, int h, Uint32 format) {
-        return gfx::Surface(SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, format));
-    }
-    // A button lights up (a white fill) while the lights are on it.
-    void draw_button(int i, std::optional<Point> lights) {
-        Button& b = *buttons_[std::size_t(i)];
-        const bool lit = lights && inside(*lights, BUTTON_RECTS[i]);
-        b.buttoncolour = lit ? colours.at("white") : b.defaultbuttoncolour;
-        b.render();
-    }
-
-    gfx::Surface canvas_, unit_, board_layer_, screen_layer_, checkerboard_;
-    std::array<std::optional<Button>, BUTTON_COUNT> buttons_;
-};
 
 // Where a walk may begin its first game: BOARD as start-up leaves it, or a game played from
 // the start to a move or two from its end, put in place between start-up and the loop. Only
@@ -373,9 +238,7 @@ class Walk {
         : seed_(seed), rng_(seed), program_random_(seed * 2654435761u + 1) {}
 
     WalkOutcome run() {
-        const fs::path build = fs::current_path();
-        TemporaryWorkingDirectory dir;
-        fs::create_directory_symlink(build / "assets", "assets");
+        ProgramDirectory dir;
         planned_passes_ = 60 + below(120);
         // Now and then the archive cannot be written: a finished game is then printed on the
         // way out, and "back to menu" keeps it on the screen with the reason.
@@ -386,18 +249,9 @@ class Walk {
         seams = Seams{&mouse_, &clock, &program_random_, &sounds_,
                       [this] { return save_time(saves_++); }};
         reset_app_state();
-        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");  // as ShellTest
-        int status = -1;
-        std::string out, err;
-        {
-            CapturedOutput captured;
-            ::testing::internal::CaptureStderr();
-            status = run_program([this] { prepare(); });
-            err = ::testing::internal::GetCapturedStderr();
-            out = captured.str();
-        }
+        const ProgramRun program = run_whole_program(clock, [this] { prepare(); });
         plain_.reset();
-        if (!failed_) check_exit(status, out, err);
+        if (!failed_) check_exit(program.status, program.out, program.err);
         if (verbose_) {
             std::cout << "seed " << seed_ << ": checks of the picture "
                       << std::chrono::duration<double>(check_time_).count() << " s\n";
@@ -1446,7 +1300,7 @@ class Walk {
     int window_w_ = WINDOW_WIDTH, window_h_ = WINDOW_HEIGHT;
     ShownPixels& shown_ = shown_pixels();
     Scratch& expected_window_ = expected_window();
-    std::optional<PlainPicture> plain_;
+    std::optional<ReferencePicture> plain_;
     CanvasCopy canvas_of_expected_;  // the canvas that expected_window_ was made from
     CanvasCopy canvas_checked_;      // the canvas last found to hold checked_state_'s picture
     std::string checked_state_;
