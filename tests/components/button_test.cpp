@@ -99,13 +99,13 @@ TEST_F(ButtonTest, FiresOnEveryTickWhileHeldInside) {
         std::any(7));
     self = &button;
     for (int frame = 0; frame < 3; ++frame) {
-        button.tick({20, 20}, true);
+        EXPECT_TRUE(button.tick({20, 20}, true)) << "it says that it fired";
     }
     EXPECT_EQ(seen_args, (std::vector{7, 7, 7}));
     EXPECT_EQ(seen_fill, (std::vector{WHITE, WHITE, WHITE}));
-    button.tick({20, 20}, false);
-    button.tick({20, 20});
-    button.tick({200, 20}, true);
+    EXPECT_FALSE(button.tick({20, 20}, false));
+    EXPECT_FALSE(button.tick({20, 20}));
+    EXPECT_FALSE(button.tick({200, 20}, true));
     EXPECT_EQ(seen_args.size(), 3u);
     // A press that began elsewhere fires as soon as the pointer reaches the button.
     button.tick({109, 29}, true);
@@ -124,7 +124,7 @@ TEST_F(ButtonTest, FailingActionIsReportedAndContained) {
     for (int frame = 1; frame <= 2; ++frame) {
         testing::internal::CaptureStdout();
         testing::internal::CaptureStderr();
-        button.tick({5, 5}, true);
+        const bool fired = button.tick({5, 5}, true);
         const std::string out = testing::internal::GetCapturedStdout();
         const std::string err = testing::internal::GetCapturedStderr();
         EXPECT_EQ(out, "error when button takeback was clicked: nothing to take back\n");
@@ -132,6 +132,7 @@ TEST_F(ButtonTest, FailingActionIsReportedAndContained) {
             << err;
         EXPECT_NE(err.find("\n  #0 "), std::string::npos) << "no call stack in " << err;
         EXPECT_EQ(calls, frame);
+        EXPECT_TRUE(fired) << "a failing action ran too: its press is spent";
     }
 }
 
