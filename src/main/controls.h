@@ -11,10 +11,10 @@ void takeback(const std::any& args);
 
 // Leaves the game for the menu: archives an ended game (save_PGN) first, then sets the menu
 // mode, resets BOARD, cancels a pending opponent move and drops the selection. When the save
-// fails, nothing else changes (the
-// ended game stays on the screen, in its mode and orientation): save_failure gets the short
-// line the screen shows, and the failure passes on to the button's report. Every press clears
-// save_failure before it tries.
+// fails, nothing else changes (the ended game stays on the screen, in its mode and
+// orientation): save_failure gets the short line the screen shows, and the failure passes on
+// to the button's report. Every press clears save_failure before it tries. Like every button's
+// action, it leaves ending the press to the press's road (press.h).
 void go_menu(const std::any& args);
 
 // Called as the program ends: archives a finished game that is still on the game screen, as

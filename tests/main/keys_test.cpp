@@ -40,16 +40,6 @@ class KeysTest : public ShellTest {
     }
 };
 
-// Whether two pictures are the same pixel for pixel.
-bool same_pixels(const SDL_Surface& a, const SDL_Surface& b) {
-    for (int y = 0; y < a.h; ++y) {
-        for (int x = 0; x < a.w; ++x) {
-            if (gfx::get_pixel(a, x, y) != gfx::get_pixel(b, x, y)) return false;
-        }
-    }
-    return true;
-}
-
 // What the keys point at, and where the pointer would be to show the same.
 struct LightCase {
     const char* name;
