@@ -26,7 +26,7 @@ inline constexpr const char* SOUND_FILES[MOVE_SOUND_COUNT] = {
 // 5. the title;
 // 6. a check that the font file can be read: every asset file is known to be readable before
 //    the window opens, though the font itself is opened after it;
-// 7. the window, with its icon, and the canvas;
+// 7. the window, with its icon and the way the picture reaches it, and the canvas;
 // 8. the real seams, for those a test has left empty;
 // 9. the font;
 // 10. running set, and the window's title;
@@ -35,7 +35,7 @@ inline constexpr const char* SOUND_FILES[MOVE_SOUND_COUNT] = {
 // 13. the four buttons;
 // 14. the texts that never change.
 // Throws gfx::Error, whose message names the file and the reason, when an asset cannot be
-// loaded or the window cannot be opened.
+// loaded, the window cannot be opened or nothing can draw on it.
 std::unique_ptr<Shell> start_up();
 
 }  // namespace brackwell
