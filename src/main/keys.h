@@ -7,7 +7,8 @@
 // the cursor on the player's king's-pawn square (e2, or e7 as Black); each later one moves it a
 // square in its direction as seen on the screen, wrapping at the edges. Tab goes from the board
 // to "takeback", "back to menu", and back to the board; Shift+Tab the other way. Space, Enter
-// and keypad Enter press the focused button or the cursor's square, as a left press there.
+// and keypad Enter press the focused button or the cursor's square, as a left press there. The
+// keypad's arrows (Num Lock off) are arrow keys; its digits (Num Lock on) do nothing.
 // Moving the pointer gives the lights back to it; the next such key brings the focus back.
 #pragma once
 
