@@ -15,9 +15,8 @@
 # - "compositor-gone <state>": sway ends under a finished game (status 0, one .pgn with Qxf7#), a
 #   running one (status 0, no games/) and a finished one that cannot be saved (a plain file named
 #   games: status 1, the reason and the PGN on standard error).
-# sway refuses to run as root: there it runs as the user 65534 (setpriv), with its own
-# XDG_RUNTIME_DIR, which root reaches all the same. Where that cannot be, the script reports the
-# reason and exits with 77, which ctest counts as skipped.
+# sway (scripts/sway.sh) refuses to run as root: there it runs as the user 65534. Where that
+# cannot be, the script says so and exits with 77, which ctest counts as skipped.
 set -euo pipefail
 near_mate=$(realpath "$1")
 game=$(realpath "$2")
@@ -27,14 +26,10 @@ cases=(menu keyboard f11 "compositor-gone finished" "compositor-gone running"
 
 source "$(dirname "$0")/lib.sh"
 
-# As whom sway runs: nothing for the user running this, else the setpriv prefix.
-sway_as=()
-if [ "$(id -u)" -eq 0 ]; then
-  sway_as=(setpriv --reuid=65534 --regid=65534 --clear-groups)
-fi
+source "$(dirname "$0")/../../scripts/sway.sh"
 
 if [ $# -eq 2 ]; then
-  if [ ${#sway_as[@]} -gt 0 ] && ! "${sway_as[@]}" true 2>/dev/null; then
+  if ! sway_can_run; then
     echo "SKIPPED: sway does not run as root, and no unprivileged user is possible here"
     exit 77
   fi
@@ -45,7 +40,6 @@ fi
 name=$3
 read -r what state <<<"$name"
 work=$(mktemp -d)
-chmod 711 "$work" # sway's user reads its configuration here
 cleanup() {
   [ -z "${game_pid:-}" ] || kill -9 "$game_pid" 2>/dev/null || true
   [ -z "${sway_pid:-}" ] || kill "$sway_pid" 2>/dev/null || true
@@ -70,40 +64,6 @@ fail() {
   tail -n 20 "$work/sway.log" 2>/dev/null || true
   cp "$work/shot.png" "${SCREENSHOT_OUT:-/dev/null}" 2>/dev/null || true
   exit 1
-}
-
-# start_sway: sway on a headless 1280 x 1024 output, ready once it answers on its socket (within
-# 10 s); exports WAYLAND_DISPLAY, XDG_RUNTIME_DIR and SWAYSOCK for the game and the tools, and
-# unsets DISPLAY, so that nothing reaches an X server.
-start_sway() {
-  local run=$work/run
-  mkdir -m 700 "$run"
-  [ ${#sway_as[@]} -eq 0 ] || chown 65534:65534 "$run"
-  cat >"$work/sway.config" <<'EOF'
-xwayland disable
-output HEADLESS-1 mode 1280x1024
-default_border none
-default_floating_border none
-for_window [app_id="^brackwell"] floating enable
-EOF
-  chmod 644 "$work/sway.config"
-  env -u DISPLAY -u WAYLAND_DISPLAY -u SWAYSOCK HOME="$run" XDG_RUNTIME_DIR="$run" \
-    WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman \
-    "${sway_as[@]}" sway -c "$work/sway.config" >"$work/sway.log" 2>&1 &
-  sway_pid=$!
-  unset DISPLAY
-  export XDG_RUNTIME_DIR=$run
-  local deadline=$((SECONDS + 10)) socket
-  while [ "$SECONDS" -lt "$deadline" ]; do
-    kill -0 "$sway_pid" 2>/dev/null || fail "sway ended at its start"
-    socket=$(find "$run" -maxdepth 1 -name 'sway-ipc.*.sock' | head -n 1)
-    if [ -n "$socket" ] && [ -S "$run/wayland-1" ] && SWAYSOCK=$socket swaymsg -t get_version >/dev/null 2>&1; then
-      export WAYLAND_DISPLAY=wayland-1 SWAYSOCK=$socket
-      return 0
-    fi
-    sleep 0.05
-  done
-  fail "sway did not start within 10 s"
 }
 
 # view <jq expression>: of the game's window in sway's tree, or nothing while it is not mapped.
@@ -205,15 +165,15 @@ case $what in
     wid=$(window_of "$game_pid")
     [ -n "$wid" ] || fail "no window under Xvfb within 10 s"
     await_pixel "$wid" 90 300 "$GOLD" || fail "no menu under Xvfb: $seen at (90, 300)"
-    shoot "$wid"
-    mv "$work/shot.png" "$work/x11.png"
+    timeout 10 import -window "$wid" "$work/x11.png" ||
+      fail "no screenshot under Xvfb (the game $(kill -0 "$game_pid" 2>/dev/null || echo "not ")running)"
     xdotool key --window "$wid" Escape
     await_exit "$game_pid" 5 || fail "the game under Xvfb is still running after Escape"
     game_pid=""
     kill "$xvfb_pid"
     xvfb_pid=""
 
-    start_sway
+    start_sway 1280x1024 || fail "sway did not start"
     start_game game "$game" SDL_VIDEODRIVER=wayland WAYLAND_DEBUG=1
     echo "the window on sway: $geometry"
     [ "${geometry#* }" = "800x600" ] || fail "the window is $geometry, not 800x600"
@@ -229,7 +189,7 @@ case $what in
     ;;
 
   keyboard)
-    start_sway
+    start_sway 1280x1024 || fail "sway did not start"
     start_game game "$near_mate"
     mate_by_keys
     end_game escape
@@ -239,7 +199,7 @@ case $what in
     ;;
 
   f11)
-    start_sway
+    start_sway 1280x1024 || fail "sway did not start"
     start_game game "$game"
     keys F11
     await_window 1280x1024 || fail "F11 made the window $geometry, not the output's 1280x1024"
@@ -256,7 +216,7 @@ case $what in
     ;;
 
   compositor-gone)
-    start_sway
+    start_sway 1280x1024 || fail "sway did not start"
     [ "$state" != "unsaved" ] || : >"$work/cwd/games"
     start_game game "$near_mate"
     if [ "$state" = "running" ]; then
