@@ -15,6 +15,9 @@
 # - "compositor-gone <state>": sway ends under a finished game (status 0, one .pgn with Qxf7#), a
 #   running one (status 0, no games/) and a finished one that cannot be saved (a plain file named
 #   games: status 1, the reason and the PGN on standard error).
+# - no-renderer: SDL's renderer refused (a preloaded stand-in for SDL_CreateRenderer): the window
+#   has no surface on Wayland either, so start-up stops at once with status 1 and "brackwell:
+#   cannot draw on the window: <reason>".
 # sway (scripts/sway.sh) refuses to run as root: there it runs as the user 65534. Where that
 # cannot be, the script says so and exits with 77, which ctest counts as skipped.
 set -euo pipefail
@@ -22,7 +25,7 @@ near_mate=$(realpath "$1")
 game=$(realpath "$2")
 
 cases=(menu keyboard f11 "compositor-gone finished" "compositor-gone running"
-  "compositor-gone unsaved")
+  "compositor-gone unsaved" no-renderer)
 
 source "$(dirname "$0")/lib.sh"
 
@@ -242,6 +245,29 @@ case $what in
         grep -qF 'Qxf7#' "$work/game.err" || fail "no PGN (Qxf7#) on standard error"
         ;;
     esac
+    ;;
+
+  no-renderer)
+    start_sway 1280x1024 || fail "sway did not start"
+    cat >"$work/no_renderer.c" <<'END'
+#include <SDL.h>
+SDL_Renderer* SDL_CreateRenderer(SDL_Window* window, int index, Uint32 flags) {
+    (void)window, (void)index, (void)flags;
+    SDL_SetError("no renderer here");
+    return NULL;
+}
+END
+    gcc -shared -fPIC -o "$work/no_renderer.so" "$work/no_renderer.c" $(pkg-config --cflags sdl2)
+    launch game "$game" "$work/cwd" -u DISPLAY LD_PRELOAD="$work/no_renderer.so"
+    game_pid=$launched_pid
+    await_exit "$game_pid" 5 || fail "still running 5 s after its start"
+    status=0
+    wait "$game_pid" || status=$?
+    echo "without a renderer: status $status: $(cat "$work/game.err")"
+    game_pid=""
+    [ "$status" -eq 1 ] || fail "status $status, not 1"
+    grep -qxF "brackwell: cannot draw on the window: no renderer here" "$work/game.err" ||
+      fail "no 'cannot draw on the window: no renderer here'"
     ;;
 
   *)
