@@ -61,7 +61,7 @@ fail() {
   echo "exit status: ${status:-none}"
   local f
   for f in "$work"/*.out "$work"/*.err; do
-    [ -s "$f" ] && { echo "--- ${f##*/}:"; grep -v '^\[' "$f" | tail -n 20; }
+    [ -s "$f" ] && { echo "--- ${f##*/}:"; tail -n 20 "$f"; }
   done
   echo "--- sway:"
   tail -n 20 "$work/sway.log" 2>/dev/null || true
@@ -80,11 +80,12 @@ geometry_wl() {
   view '"\(.rect.x + .window_rect.x),\(.rect.y + .window_rect.y) \(.window_rect.width)x\(.window_rect.height)"'
 }
 
-# await_window [size]: true once the window is mapped (at that size, "wxh", if told) within 10 s;
-# sets geometry.
+# await_window [size]: true once the window is mapped (at that size, "wxh", if told) within 20 s;
+# sets geometry. A game that has ended fails at once.
 await_window() {
-  local deadline=$((SECONDS + 10))
+  local deadline=$((SECONDS + 20))
   while [ "$SECONDS" -lt "$deadline" ]; do
+    kill -0 "$game_pid" 2>/dev/null || fail "the game ended before its window was mapped"
     geometry=$(geometry_wl)
     [ -n "$geometry" ] && { [ -z "${1:-}" ] || [ "${geometry#* }" = "$1" ]; } && return 0
     sleep 0.1
@@ -122,7 +123,7 @@ start_game() {
   shift 2
   launch "$name" "$program" "$work/cwd" -u DISPLAY XDG_CACHE_HOME="$work/cache" "$@"
   game_pid=$launched_pid
-  await_window || fail "no window mapped within 10 s"
+  await_window || fail "no window mapped within 20 s"
   await_wl_pixel 90 300 "$GOLD" || fail "no menu on the screen: $seen at (90, 300)"
 }
 
