@@ -87,12 +87,30 @@ void move_cursor(int right, int down) {
     lead();
 }
 
+// The key as the keyboard play takes it: with Num Lock off the keypad's 8, 2, 4 and 6 are its
+// arrows, and act as the arrow keys; with Num Lock on they are digits, which do nothing.
+SDL_Keycode play_key(const SDL_Keysym& key) {
+    if ((key.mod & KMOD_NUM) != 0) return key.sym;
+    switch (key.sym) {
+        case SDLK_KP_8:
+            return SDLK_UP;
+        case SDLK_KP_2:
+            return SDLK_DOWN;
+        case SDLK_KP_4:
+            return SDLK_LEFT;
+        case SDLK_KP_6:
+            return SDLK_RIGHT;
+        default:
+            return key.sym;
+    }
+}
+
 }  // namespace
 
 void handle_play_key(const SDL_KeyboardEvent& key) {
     const bool menu = app.SCREEN_MODE == MENU_MODE;
     const bool back = (key.keysym.mod & KMOD_SHIFT) != 0;
-    switch (key.keysym.sym) {
+    switch (play_key(key.keysym)) {
         case SDLK_TAB:
             return move_focus(back ? -1 : 1);
         case SDLK_UP:

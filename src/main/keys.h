@@ -8,7 +8,8 @@
 // square in its direction as seen on the screen, wrapping at the edges. Tab goes from the board
 // to "takeback", "back to menu", and back to the board; Shift+Tab the other way. Space, Enter
 // and keypad Enter press the focused button or the cursor's square, as a left press there
-// (press.h).
+// (press.h). The keypad's arrows (Num Lock off) are arrow keys; its digits (Num Lock on) do
+// nothing.
 // Moving the pointer gives the lights back to it; the next arrow key or Tab brings the keys'
 // focus back where it was, without moving it.
 #pragma once

@@ -41,6 +41,12 @@ struct Platform {
 struct WindowDeleter {
     void operator()(SDL_Window* w) const { SDL_DestroyWindow(w); }
 };
+struct RendererDeleter {
+    void operator()(SDL_Renderer* r) const { SDL_DestroyRenderer(r); }
+};
+struct TextureDeleter {
+    void operator()(SDL_Texture* t) const { SDL_DestroyTexture(t); }
+};
 
 // Everything start-up makes. Members are destroyed in reverse order, so the platform goes last.
 struct Shell {
@@ -57,6 +63,13 @@ struct Shell {
     gfx::Sound check_sound, move_opponent_sound, move_self_sound, capture_sound, castle_sound;
     gfx::Surface title_image;  // scaled 4 times
     std::unique_ptr<SDL_Window, WindowDeleter> window;
+    // Where the platform gives the window no surface of its own (Wayland), the picture reaches
+    // it through SDL's renderer, by way of a streaming texture of the window's size; both stay
+    // null where the window's surface serves (X11, the window system's shared memory).
+    std::unique_ptr<SDL_Renderer, RendererDeleter> renderer;
+    std::unique_ptr<SDL_Texture, TextureDeleter> window_texture;
+    // The window was maximised when F11 made it full screen: the next F11 maximises it again.
+    bool maximised_before_full_screen = false;
     // The picture, 800 x 600, on which everything is drawn; presenting shows it on the window,
     // scaled to the window's size.
     gfx::Surface canvas;

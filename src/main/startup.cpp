@@ -90,12 +90,14 @@ void fit_frame(SDL_Window* window, const SDL_Rect& usable) {
                           inner.y + (inner.h - size.y) / 2);
 }
 
-// The window with its icon at its start size on the display (start_size), resizable; and the
-// canvas, on which every picture is drawn at 800 x 600 before it is shown scaled.
+// The window with its icon at its start size on the display (start_size), resizable, and the
+// way the picture reaches it (choose_presenting); and the canvas, on which every picture is
+// drawn at 800 x 600 before it is shown scaled.
 void open_window(Shell& s) {
     // Without a GPU, SDL's OpenGL window path renders in software at many times the cost of
     // the window system's shared memory; the picture is composed in software anyway. A user's
-    // SDL_FRAMEBUFFER_ACCELERATION in the environment still wins.
+    // SDL_FRAMEBUFFER_ACCELERATION in the environment still wins. Where the platform has no
+    // such memory (Wayland), the window has no surface, and the picture takes the renderer.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_Rect usable{0, 0, WINDOW_WIDTH, WINDOW_HEIGHT};
     if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = {0, 0, WINDOW_WIDTH, WINDOW_HEIGHT};
@@ -104,6 +106,8 @@ void open_window(Shell& s) {
                                     usable.y + (usable.h - size.y) / 2, size.x, size.y,
                                     SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE));
     if (!s.window) throw gfx::Error(std::string("cannot open a window: ") + SDL_GetError());
+    // Before the window takes its frame: a renderer may have SDL make the window anew.
+    choose_presenting();
     fit_frame(s.window.get(), usable);
     SDL_SetWindowIcon(s.window.get(), s.icon_32.get());
     SDL_SetWindowMinimumSize(s.window.get(), WINDOW_WIDTH / 4, WINDOW_HEIGHT / 4);
@@ -218,6 +222,9 @@ void start_video() {
 void Platform::start() {
     // The press that focuses the window acts, as in every desktop program; SDL would drop it.
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    // A board game left open lets the screen blank and lock as the desktop says; SDL would hold
+    // the screen saver off for as long as it runs.
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_EVENTS) != 0) {
         throw gfx::Error(std::string("cannot start SDL: ") + SDL_GetError());
     }

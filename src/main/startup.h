@@ -26,8 +26,9 @@ inline constexpr const char* SOUND_FILES[MOVE_SOUND_COUNT] = {
 // 5. the title;
 // 6. a check that the font file can be read: every asset file is known to be readable before
 //    the window opens, though the font itself is opened after it;
-// 7. the window, with its icon, fitted into what a window manager's frame leaves; the canvas;
-//    and the watch on every way out of the program (ways_out.h);
+// 7. the window, with its icon, fitted into what a window manager's frame leaves, and the way
+//    the picture reaches it (its own surface, or else a renderer); the canvas; and the watch
+//    on every way out of the program (ways_out.h);
 // 8. the real seams, for those a test has left empty;
 // 9. the font;
 // 10. running set, and the window's title;
@@ -37,7 +38,7 @@ inline constexpr const char* SOUND_FILES[MOVE_SOUND_COUNT] = {
 // 13. the four buttons;
 // 14. the texts that never change.
 // Throws gfx::Error, whose message names the file and the reason, when an asset cannot be
-// loaded or the window cannot be opened.
+// loaded, the window cannot be opened or nothing can draw on it.
 std::unique_ptr<Shell> start_up();
 
 }  // namespace brackwell

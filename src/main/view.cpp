@@ -1,6 +1,7 @@
 #include "main/view.h"
 
 #include <algorithm>
+#include <string>
 
 #include "main/desktop.h"
 #include "main/layout.h"
@@ -22,6 +23,52 @@ void fill_margins(SDL_Surface& surface, const SDL_Rect& shown) {
           SDL_Rect{right, shown.y, surface.w - right, shown.h}}) {
         if (band.w > 0 && band.h > 0) gfx::fill_rect(surface, band, BACKGROUND);
     }
+}
+
+// The picture scaled into `target`, the window's size, the margins filled.
+void compose(SDL_Surface& target) {
+    const SDL_Rect shown = picture_rect(target.w, target.h);
+    fill_margins(target, shown);
+    gfx::copy_scaled(*shell().canvas, target, shown);
+}
+
+// Through the window's own surface. SDL hands out a new one after a resize; the old one is gone
+// then.
+bool present_on_surface(SDL_Window* window) {
+    SDL_Surface* surface = SDL_GetWindowSurface(window);
+    if (!surface) return false;
+    compose(*surface);
+    return SDL_UpdateWindowSurface(window) == 0;
+}
+
+// Through the renderer: the window's pixels are composed as on a surface, in a streaming
+// texture of the window's size, which is copied onto the window unscaled.
+bool present_by_renderer(Shell& s) {
+    SDL_Renderer* renderer = s.renderer.get();
+    int width = 0, height = 0, texture_width = 0, texture_height = 0;
+    if (SDL_GetRendererOutputSize(renderer, &width, &height) != 0 || width <= 0 || height <= 0)
+        return false;
+    if (s.window_texture) {
+        SDL_QueryTexture(s.window_texture.get(), nullptr, nullptr, &texture_width, &texture_height);
+    }
+    if (texture_width != width || texture_height != height) {
+        const Uint32 format = s.canvas->format->format;
+        s.window_texture.reset();  // before the new one: two at full screen would cost twice
+        s.window_texture.reset(
+            SDL_CreateTexture(renderer, format, SDL_TEXTUREACCESS_STREAMING, width, height));
+        if (!s.window_texture) return false;
+    }
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(s.window_texture.get(), nullptr, &pixels, &pitch) != 0) return false;
+    const gfx::Surface target(SDL_CreateRGBSurfaceWithFormatFrom(pixels, width, height, 32, pitch,
+                                                                 s.canvas->format->format));
+    if (target) compose(*target);
+    SDL_UnlockTexture(s.window_texture.get());
+    if (!target || SDL_RenderCopy(renderer, s.window_texture.get(), nullptr, nullptr) != 0)
+        return false;
+    SDL_RenderPresent(renderer);
+    return true;
 }
 
 }  // namespace
@@ -74,19 +121,27 @@ Point PictureMouse::position() const { return window_to_picture(seams.MOUSE->pos
 
 void window_changed() { shell().window_stale = true; }
 
+void choose_presenting() {
+    if (SDL_GetWindowSurface(shell().window.get())) return;
+    present_through_renderer();
+}
+
+void present_through_renderer() {
+    Shell& s = shell();
+    s.window_texture.reset();
+    s.renderer.reset(SDL_CreateRenderer(s.window.get(), -1, 0));
+    if (!s.renderer) {
+        const std::string reason = SDL_GetError();
+        throw gfx::Error(
+            "cannot draw on the window: " +
+            (reason.empty() ? std::string("no window surface and no renderer") : reason));
+    }
+    window_changed();
+}
+
 void present_window() {
     Shell& s = shell();
-    SDL_Window* window = s.window.get();
-    // SDL hands out a new surface after a resize; the old one is gone then.
-    SDL_Surface* surface = SDL_GetWindowSurface(window);
-    if (!surface) {
-        s.window_stale = true;
-        return;
-    }
-    const SDL_Rect shown = picture_rect(surface->w, surface->h);
-    fill_margins(*surface, shown);
-    gfx::copy_scaled(*s.canvas, *surface, shown);
-    s.window_stale = SDL_UpdateWindowSurface(window) != 0;
+    s.window_stale = !(s.renderer ? present_by_renderer(s) : present_on_surface(s.window.get()));
 }
 
 void refresh_window() {
@@ -94,10 +149,16 @@ void refresh_window() {
 }
 
 void toggle_fullscreen() {
-    SDL_Window* window = shell().window.get();
-    const bool full = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-    if (!full && !can_go_fullscreen(window)) return;  // the window stays as it is
-    SDL_SetWindowFullscreen(window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    Shell& s = shell();
+    SDL_Window* window = s.window.get();
+    const Uint32 flags = SDL_GetWindowFlags(window);
+    if ((flags & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
+        SDL_SetWindowFullscreen(window, 0);
+        if (s.maximised_before_full_screen) SDL_MaximizeWindow(window);
+    } else if (can_go_fullscreen(window)) {
+        s.maximised_before_full_screen = (flags & SDL_WINDOW_MAXIMIZED) != 0;
+        SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    }  // else the window stays as it is
     window_changed();
 }
 

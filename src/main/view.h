@@ -39,14 +39,27 @@ extern const PictureMouse POINTER;
 // The window needs the picture shown again (it was resized, uncovered or changed mode).
 void window_changed();
 
-// Shows the picture on the window: scaled into a window surface taken anew when the old one
-// is gone, the margins filled. A failure leaves the window to be shown again next pass.
+// Chooses, once, how the picture reaches the window: through the window's own surface where
+// the platform gives one (X11: the window system's shared memory, light without a GPU), else
+// through SDL's renderer (present_through_renderer). Throws gfx::Error "cannot draw on the
+// window: <reason>" when neither can.
+void choose_presenting();
+
+// From now on the picture reaches the window through SDL's renderer (OpenGL, in software where
+// there is no GPU), with exactly the pixels the window's surface would show. Throws gfx::Error
+// "cannot draw on the window: <reason>" when SDL has no renderer for the window.
+void present_through_renderer();
+
+// Shows the picture on the window: scaled into the window's surface, or the renderer's texture,
+// at the window's size now (a new one when the size changed), the margins filled. A failure
+// leaves the window to be shown again next pass.
 void present_window();
 
 // Shows the picture again only when the window needs it.
 void refresh_window();
 
-// Switches between a window and the desktop's full screen, where the desktop can grant it.
+// Switches between a window and the desktop's full screen, where the desktop can grant it. A
+// window that was maximised comes back maximised.
 void toggle_fullscreen();
 
 }  // namespace brackwell

@@ -8,6 +8,8 @@
 // - the window destroyed from outside: a quit request;
 // - an X error or the connection to the X server lost: the program ends at once, from inside
 //   Xlib's handler (Xlib ends the process when its handler returns), after the archive.
+// The Wayland compositor gone (or its connection broken by an error) needs nothing here: SDL's
+// Wayland driver reports it once as a quit request.
 #pragma once
 
 #include <SDL.h>

@@ -133,6 +133,43 @@ INSTANTIATE_TEST_SUITE_P(
                       WrapCase{"TurnedUpInTheMiddle", true, chess::D4, SDLK_UP, chess::D3}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The keypad's 8, 2, 4 and 6, pressed twice: with Num Lock off they are its arrows and act as
+// the arrow keys, with Num Lock on they are digits and do nothing, like its 5.
+struct KeypadCase {
+    const char* name;
+    bool in_game;
+    SDL_Keycode key;
+    Uint16 modifiers;
+    std::optional<KeyFocus> focus;
+    std::optional<chess::Square> cursor;
+};
+
+class KeypadTest : public KeysTest, public ::testing::WithParamInterface<KeypadCase> {};
+
+TEST_P(KeypadTest, TheKeypadsArrowsAreArrowKeysAndItsDigitsDoNothing) {
+    const KeypadCase& c = GetParam();
+    if (c.in_game) start_as(chess::White);
+    key(c.key, c.modifiers);
+    key(c.key, c.modifiers);
+    EXPECT_EQ(app.key_focus, c.focus);
+    EXPECT_EQ(app.cursor, c.cursor);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, KeypadTest,
+    ::testing::Values(
+        KeypadCase{"MenuDown", false, SDLK_KP_2, KMOD_NONE, KeyFocus::play_black, std::nullopt},
+        KeypadCase{"MenuUp", false, SDLK_KP_8, KMOD_NONE, KeyFocus::play_white, std::nullopt},
+        KeypadCase{"MenuDigit", false, SDLK_KP_2, KMOD_NUM, std::nullopt, std::nullopt},
+        KeypadCase{"Up", true, SDLK_KP_8, KMOD_NONE, KeyFocus::board, chess::E3},
+        KeypadCase{"Down", true, SDLK_KP_2, KMOD_NONE, KeyFocus::board, chess::E1},
+        KeypadCase{"Left", true, SDLK_KP_4, KMOD_NONE, KeyFocus::board, chess::D2},
+        KeypadCase{"Right", true, SDLK_KP_6, KMOD_NONE, KeyFocus::board, chess::F2},
+        KeypadCase{"Digit8", true, SDLK_KP_8, KMOD_NUM, std::nullopt, std::nullopt},
+        KeypadCase{"Digit6", true, SDLK_KP_6, KMOD_NUM, std::nullopt, std::nullopt},
+        KeypadCase{"Five", true, SDLK_KP_5, KMOD_NONE, std::nullopt, std::nullopt}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(KeysTest, TheFirstArrowShowsTheKingsPawnAndTheBoardTurnsUnderTheCursor) {
     CapturedOutput out;
     start_as(chess::Black);

@@ -74,9 +74,26 @@ TEST(ToPictureTest, MapsWindowPointsIntoThePictureAndMarginsOutOfIt) {
     EXPECT_EQ(to_picture({266, 350}, {33, 0, 933, 700}).x, 200) << "shows the white button's edge";
 }
 
-// The shell in a window that a test resizes, as a window manager does.
-class ScaledWindowTest : public ShellTest {
+// The shell in a window that a test resizes, as a window manager does; the picture shown
+// through the window's surface (X11) or through SDL's renderer (Wayland). The renderer is SDL's
+// software one here: it draws into the offscreen window's surface, which follows every resize
+// and shows the test what the window shows.
+enum class Presenting { window_surface, renderer };
+const char* name_of(Presenting p) {
+    return p == Presenting::renderer ? "Renderer" : "WindowSurface";
+}
+void PrintTo(Presenting p, std::ostream* out) { *out << name_of(p); }
+
+class ScaledWindowTest : public ShellTest, public ::testing::WithParamInterface<Presenting> {
   protected:
+    void SetUp() override {
+        ShellTest::SetUp();
+        if (GetParam() == Presenting::renderer) {
+            SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+            present_through_renderer();
+            ASSERT_TRUE(shell().renderer);
+        }
+    }
     void resize(int width, int height) {
         SDL_SetWindowSize(shell().window.get(), width, height);
         run_pass();
@@ -92,7 +109,7 @@ class ScaledWindowTest : public ShellTest {
     }
 };
 
-TEST_F(ScaledWindowTest, ADoubledWindowShowsEachPixelAsATwoByTwoBlockAndTakesScaledPresses) {
+TEST_P(ScaledWindowTest, ADoubledWindowShowsEachPixelAsATwoByTwoBlockAndTakesScaledPresses) {
     resize(1600, 1200);
     SDL_Surface* surface = SDL_GetWindowSurface(shell().window.get());
     ASSERT_EQ(surface->w, 1600);
@@ -118,7 +135,7 @@ TEST_F(ScaledWindowTest, ADoubledWindowShowsEachPixelAsATwoByTwoBlockAndTakesSca
     EXPECT_EQ(BOARD.move_history().size(), 1u);
 }
 
-TEST_F(ScaledWindowTest, AWideWindowHasBackgroundMarginsThatTakeNoPress) {
+TEST_P(ScaledWindowTest, AWideWindowHasBackgroundMarginsThatTakeNoPress) {
     resize(1000, 600);
     EXPECT_EQ(shown(0, 0), BACKGROUND_PIXEL);
     EXPECT_EQ(shown(99, 599), BACKGROUND_PIXEL);
@@ -148,7 +165,7 @@ TEST_F(ScaledWindowTest, AWideWindowHasBackgroundMarginsThatTakeNoPress) {
 
 // SDL hands out a new window surface after a resize and refuses updates of the old one; the
 // picture must keep coming.
-TEST_F(ScaledWindowTest, TheWindowKeepsShowingThePictureAfterItWasResizedAndBack) {
+TEST_P(ScaledWindowTest, TheWindowKeepsShowingThePictureAfterItWasResizedAndBack) {
     resize(900, 700);
     resize(800, 600);
     tap(WHITE_BUTTON_AT);
@@ -163,7 +180,7 @@ TEST_F(ScaledWindowTest, TheWindowKeepsShowingThePictureAfterItWasResizedAndBack
 
 // In a scaled window the hover light lies on the square the pointer shows, and F11 keeps the
 // picture and the pointer right, whatever size full screen gives the window.
-TEST_F(ScaledWindowTest, TheHoverLightAndFullScreenInAScaledWindow) {
+TEST_P(ScaledWindowTest, TheHoverLightAndFullScreenInAScaledWindow) {
     tap(WHITE_BUTTON_AT);
     ASSERT_EQ(app.SCREEN_MODE, GAME_MODE);
     resize(1000, 700);
@@ -209,7 +226,7 @@ TEST_F(ScaledWindowTest, TheHoverLightAndFullScreenInAScaledWindow) {
 // fractional and whole scales, the point the pointer maps to is the picture pixel the window
 // shows there, and a pixel in a margin maps outside the picture. The canvas holds the
 // coordinate picture, so what the window shows names its source.
-TEST_F(ScaledWindowTest, EveryWindowPixelMapsToThePicturePixelItShows) {
+TEST_P(ScaledWindowTest, EveryWindowPixelMapsToThePicturePixelItShows) {
     gfx::copy_scaled(coordinate_picture(), *shell().canvas, {0, 0, WINDOW_WIDTH, WINDOW_HEIGHT});
     for (const SDL_Point size : {SDL_Point{900, 1000}, SDL_Point{1000, 700}, SDL_Point{1599, 1199},
                                  SDL_Point{801, 601}, SDL_Point{333, 250}, SDL_Point{1600, 1200}}) {
@@ -237,6 +254,10 @@ TEST_F(ScaledWindowTest, EveryWindowPixelMapsToThePicturePixelItShows) {
         EXPECT_EQ(wrong, 0) << size.x << " x " << size.y;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Presenting, ScaledWindowTest,
+                         ::testing::Values(Presenting::window_surface, Presenting::renderer),
+                         [](const auto& info) { return name_of(info.param); });
 
 // Passes that would draw the same picture draw nothing; any change draws it anew.
 class RedrawTest : public ShellTest {

@@ -8,19 +8,23 @@
 # - f11-openbox: F11 makes the window the size of the screen (1280 x 1024) with the picture
 #   scaled 1.6 times between margins above and below; a tap on the scaled button starts the
 #   game; F11 again gives the window back at 800 x 600.
+# - f11-maximised (openbox): a window that the window manager maximised goes full screen by F11
+#   and comes back maximised by F11 again.
 # - held-minimised (openbox): a press held on the board while the window is minimised and
 #   released on the root window; restored, the window selects e2 at the first tap. (SDL still
 #   takes the button for held, as it never saw the release, and drops the next press as no
 #   change: only its release reaches the game, which makes the whole tap of it.)
 # - small-screen: on a 640 x 480 screen the window opens at 640 x 480 at 0,0, the picture
 #   scaled 0.8 times, and a tap on the scaled button starts the game.
+# - screen-saver: the X server's screen saver, set to start after 1 s without input and to draw
+#   its black window rather than blank, covers the idle menu: the game does not hold it off.
 # The game screen is told from the menu by the picture's point (90, 300): the board's black
 # frame there, where the menu is gold. With a case's name, runs only that case (as the whole
 # run does for each, so that every case has its own processes and clean-up).
 set -euo pipefail
 game=$(realpath "$1")
 
-cases=(clickthrough f11-no-wm f11-openbox held-minimised small-screen)
+cases=(clickthrough f11-no-wm f11-openbox f11-maximised held-minimised small-screen screen-saver)
 
 source "$(dirname "$0")/lib.sh"
 if [ $# -eq 1 ]; then
@@ -127,6 +131,28 @@ case $name in
     is_game "$wid" 90 300 "the window given back"
     ;;
 
+  f11-maximised)
+    start_xvfb 1280x1024
+    start_openbox
+    start one
+    wmctrl -i -r "$wid" -b add,maximized_vert,maximized_horz
+    sleep 0.5
+    maximised=$(geometry "$wid")
+    echo "maximised: $maximised"
+    [ "${maximised#* }" != "800x600" ] || fail "the window manager did not maximise the window"
+    xdotool windowactivate --sync "$wid" key F11
+    sleep 0.5
+    seen=$(geometry "$wid")
+    [ "$seen" = "0,0 1280x1024" ] || fail "F11 made the maximised window $seen, not the screen"
+    xdotool key F11
+    sleep 0.5
+    seen=$(geometry "$wid")
+    echo "after F11 twice: $seen, $(xprop -id "$wid" _NET_WM_STATE)"
+    [ "$seen" = "$maximised" ] || fail "F11 again gave the window $seen, not maximised ($maximised)"
+    xprop -id "$wid" _NET_WM_STATE | grep -q _NET_WM_STATE_MAXIMIZED_HORZ ||
+      fail "F11 again left the window unmaximised"
+    ;;
+
   held-minimised)
     start_xvfb 1280x1024
     start_openbox
@@ -158,6 +184,20 @@ case $name in
     [ "$seen" = "0,0 640x480" ] || fail "the window opened at $seen, not 0,0 640x480"
     tap "$wid" 320 300 # "play game as white", (400, 375) in the picture
     is_game "$wid" 72 240 "a tap on the scaled \"play game as white\""
+    ;;
+
+  screen-saver)
+    start_xvfb 1024x768
+    start one
+    # Set while the game holds the display open: the server takes its defaults back when its
+    # last client leaves.
+    xset s noblank
+    xset s 1 1
+    sleep 3
+    import -window root "$work/shot.png"
+    seen=$(pixel 512 384)
+    echo "the screen 3 s after the last input: $seen at the window's middle"
+    [ "$seen" = "$BLACK" ] || fail "no screen saver over the idle game: $seen"
     ;;
 
   *)
