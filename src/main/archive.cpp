@@ -22,11 +22,24 @@ namespace {
     throw std::system_error(errno, std::generic_category(), what + " " + path);
 }
 
-// Creates the archive directory when no entry of its name exists (a dangling link counts).
-void make_archive_directory() {
-    if (!fs::exists(fs::symlink_status(ARCHIVE_DIRECTORY))) {
-        fs::create_directory(ARCHIVE_DIRECTORY);
-    }
+// Flushes the directory `path` to the disk, so that the names it holds survive a power cut. A
+// file system that cannot flush a directory says EINVAL; its names are as safe as it makes them.
+bool flush_directory(const char* path) {
+    const int fd = ::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool flushed = ::fsync(fd) == 0 || errno == EINVAL;
+    const int reason = errno;
+    ::close(fd);
+    errno = reason;
+    return flushed;
+}
+
+// Creates the archive directory when no entry of its name exists (a dangling link counts),
+// and flushes the working directory that now names it. A failure names `target`.
+void make_archive_directory(const std::string& target) {
+    if (fs::exists(fs::symlink_status(ARCHIVE_DIRECTORY))) return;
+    fs::create_directory(ARCHIVE_DIRECTORY);
+    if (!flush_directory(".")) fail("cannot write", target);
 }
 
 // Writes all of `text` to `fd`.
@@ -54,7 +67,8 @@ std::string write_temporary(const std::string& stamp, const std::string& text,
         const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno == EEXIST && attempt < 1000) continue;
         if (fd < 0) fail("cannot write", target);
-        const bool written = write_all(fd, text);
+        // On the disk before it takes its name: a power cut never leaves a named empty file.
+        const bool written = write_all(fd, text) && ::fsync(fd) == 0;
         int reason = errno;
         const bool closed = ::close(fd) == 0;
         if (written && !closed) reason = errno;
@@ -83,6 +97,20 @@ bool move_without_replacing(const std::string& from, const std::string& to) {
     return true;
 }
 
+// Gives the temporary file `from` the name `to` unless that is taken (false), and flushes the
+// archive so that the name survives a power cut. When the flush fails the save has failed: the
+// file is removed again, so that the save tried again does not leave the game twice.
+bool name_file(const std::string& from, const std::string& to) {
+    if (!move_without_replacing(from, to)) return false;
+    if (!flush_directory(ARCHIVE_DIRECTORY)) {
+        const int reason = errno;
+        ::unlink(to.c_str());
+        errno = reason;
+        fail("cannot write", to);
+    }
+    return true;
+}
+
 // The archive name for the n-th save of one stamp: <stamp>.pgn, then <stamp>-2.pgn, ...
 std::string archive_name(const std::string& stamp, int n) {
     std::string name = ARCHIVE_DIRECTORY;
@@ -104,11 +132,11 @@ void save_PGN(const chess::Position& board) {
     const std::string text = chess::to_pgn(board) + "\n";
     const std::string stamp =
         archive_stamp(seams.local_time ? seams.local_time() : local_time_now());
-    make_archive_directory();
+    make_archive_directory(archive_name(stamp, 1));
     const std::string temporary = write_temporary(stamp, text, archive_name(stamp, 1));
     for (int n = 1;; ++n) {
         try {
-            if (move_without_replacing(temporary, archive_name(stamp, n))) return;
+            if (name_file(temporary, archive_name(stamp, n))) return;
         } catch (...) {
             ::unlink(temporary.c_str());
             throw;

@@ -17,8 +17,10 @@ std::string archive_stamp(const std::tm& local);
 
 // Writes the game of `board` with one line end after its PGN text to games/<stamp>.pgn, or to
 // games/<stamp>-2.pgn, -3, ... when that name is taken: an archived game is never overwritten.
-// The text goes to a temporary file that is moved into place only once it is written whole,
-// so a failed save leaves no partial file. Creates "games" when no entry of that name exists.
+// The text goes to a temporary file that is moved into place only once it is written whole and
+// flushed to the disk, and the directory is flushed after, so a failed save leaves no partial
+// file and a saved game survives a power cut; a failed flush is a failed save. Creates "games"
+// when no entry of that name exists, and flushes the working directory then.
 // Throws std::system_error (or std::filesystem::filesystem_error) naming the path on failure.
 void save_PGN(const chess::Position& board);
 
