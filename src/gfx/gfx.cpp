@@ -460,8 +460,14 @@ void blend(const SDL_Surface& source, const SDL_Rect& part, SDL_Surface& target,
 Surface render_text(TTF_Font& font, std::string_view text, Rgb colour) {
     if (text.empty()) return make_layer(0, TTF_FontHeight(&font));
     std::string owned(text);
-    Surface rendered(
-        TTF_RenderUTF8_Blended(&font, owned.c_str(), SDL_Color{colour.r, colour.g, colour.b, 255}));
+    const SDL_Color fg{colour.r, colour.g, colour.b, 255};
+    Surface rendered;
+    if (owned.find('\n') == std::string::npos) {
+        rendered.reset(TTF_RenderUTF8_Blended(&font, owned.c_str(), fg));
+    } else {
+        TTF_SetFontWrappedAlign(&font, TTF_WRAPPED_ALIGN_CENTER);
+        rendered.reset(TTF_RenderUTF8_Blended_Wrapped(&font, owned.c_str(), fg, 0));
+    }
     if (!rendered) throw Error(std::string("cannot render text: ") + TTF_GetError());
     if (is_layer_format(*rendered->format)) return rendered;
     return to_layer(*rendered);

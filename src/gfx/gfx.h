@@ -96,7 +96,7 @@ void blend(const SDL_Surface& source, SDL_Surface& target, int x, int y);
 void blend(const SDL_Surface& source, const SDL_Rect& part, SDL_Surface& target, int x, int y);
 
 // `text` rendered antialiased in `colour` on a transparent background (an empty text gives a
-// layer of no width).
+// layer of no width); a text of several lines, broken at line feeds, has them centred.
 Surface render_text(TTF_Font& font, std::string_view text, Rgb colour);
 
 }  // namespace gfx

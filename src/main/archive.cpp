@@ -2,11 +2,13 @@
 
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 #include "chess/notation.h"
 #include "main/seams.h"
@@ -17,9 +19,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The failure of a file-system call on `path`, with the reason errno gives.
-[[noreturn]] void fail(const std::string& what, const std::string& path) {
-    throw std::system_error(errno, std::generic_category(), what + " " + path);
+// The failure of a file-system call for the archive's file `path` (a path under
+// ARCHIVE_DIRECTORY), with the reason errno gives.
+[[noreturn]] void fail(const std::string& path) {
+    const int reason = errno;
+    throw ArchiveError(reason, archive_folder(), fs::path(path).filename().string());
 }
 
 // Flushes the directory `path` to the disk, so that the names it holds survive a power cut. A
@@ -37,9 +41,10 @@ bool flush_directory(const char* path) {
 // Creates the archive directory when no entry of its name exists (a dangling link counts),
 // and flushes the working directory that now names it. A failure names `target`.
 void make_archive_directory(const std::string& target) {
-    if (fs::exists(fs::symlink_status(ARCHIVE_DIRECTORY))) return;
-    fs::create_directory(ARCHIVE_DIRECTORY);
-    if (!flush_directory(".")) fail("cannot write", target);
+    struct stat entry {};
+    if (::lstat(ARCHIVE_DIRECTORY, &entry) == 0) return;
+    if (errno != ENOENT || ::mkdir(ARCHIVE_DIRECTORY, 0777) != 0) fail(target);
+    if (!flush_directory(".")) fail(target);
 }
 
 // Writes all of `text` to `fd`.
@@ -66,7 +71,7 @@ std::string write_temporary(const std::string& stamp, const std::string& text,
                                  ".tmp";
         const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno == EEXIST && attempt < 1000) continue;
-        if (fd < 0) fail("cannot write", target);
+        if (fd < 0) fail(target);
         // On the disk before it takes its name: a power cut never leaves a named empty file.
         const bool written = write_all(fd, text) && ::fsync(fd) == 0;
         int reason = errno;
@@ -75,7 +80,7 @@ std::string write_temporary(const std::string& stamp, const std::string& text,
         if (!written || !closed) {
             ::unlink(path.c_str());
             errno = reason;
-            fail("cannot write", target);
+            fail(target);
         }
         return path;
     }
@@ -87,11 +92,11 @@ bool move_without_replacing(const std::string& from, const std::string& to) {
         return true;
     }
     if (errno == EEXIST) return false;
-    if (errno != EINVAL && errno != ENOSYS) fail("cannot write", to);
+    if (errno != EINVAL && errno != ENOSYS) fail(to);
     // The file system cannot rename without replacing: a hard link never replaces either.
     if (::link(from.c_str(), to.c_str()) != 0) {
         if (errno == EEXIST) return false;
-        fail("cannot write", to);
+        fail(to);
     }
     ::unlink(from.c_str());
     return true;
@@ -106,7 +111,7 @@ bool name_file(const std::string& from, const std::string& to) {
         const int reason = errno;
         ::unlink(to.c_str());
         errno = reason;
-        fail("cannot write", to);
+        fail(to);
     }
     return true;
 }
@@ -120,6 +125,16 @@ std::string archive_name(const std::string& stamp, int n) {
 }
 
 }  // namespace
+
+std::string archive_folder() {
+    std::error_code error;
+    const fs::path working = fs::current_path(error);
+    return error ? ARCHIVE_DIRECTORY : (working / ARCHIVE_DIRECTORY).string();
+}
+
+ArchiveError::ArchiveError(int error, std::string folder, const std::string& file)
+    : std::system_error(error, std::generic_category(), "cannot write " + folder + "/" + file),
+      folder_(std::move(folder)) {}
 
 std::string archive_stamp(const std::tm& local) {
     char text[64];

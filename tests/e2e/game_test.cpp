@@ -136,16 +136,17 @@ TEST_F(ProgramTest, AQuitAfterAFailedBackToMenuWritesTheGameToStandardErrorAndFa
         run_pass();  // the result is on the screen
         click_button(MENU_AT);
         run_pass();
-        ASSERT_EQ(app.save_failure, "game not saved: Not a directory");
+        ASSERT_EQ(app.save_failure, "game not saved: Not a directory\nin " +
+                                        (std::filesystem::current_path() / "games").string());
         pgn = chess::to_pgn(BOARD);
         push_key(SDLK_ESCAPE);
     });
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.passes_after, 1);
     const std::string report =
-        "brackwell: could not save the game: cannot write games/2024-05-17_21-05-03.pgn: "
-        "Not a directory\n" +
-        pgn + "\n";
+        "brackwell: could not save the game: cannot write " +
+        (std::filesystem::current_path() / "games/2024-05-17_21-05-03.pgn").string() +
+        ": Not a directory\n" + pgn + "\n";
     EXPECT_TRUE(run.err.ends_with(report)) << run.err;
     EXPECT_NE(pgn.find("0-1"), std::string::npos) << pgn;
     EXPECT_EQ(read_file("games"), "a plain file\n");

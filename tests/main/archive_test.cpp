@@ -261,22 +261,25 @@ TEST_P(SaveFailureTest, NamesTheGamesFileAndLeavesNoFileBehind) {
     play_san(FOOLS_MATE);
     ASSERT_GT(chess::to_pgn(BOARD).size(), 2 * c.file_size_limit) << "the text overruns it";
     injected = c.answers;
-    std::optional<std::system_error> failure;
+    std::optional<ArchiveError> failure;
     {
         std::optional<FileSizeLimit> limit;
         if (c.file_size_limit > 0) limit.emplace(c.file_size_limit);
         try {
             save_PGN(BOARD);
-        } catch (const std::system_error& e) {
+        } catch (const ArchiveError& e) {
             failure = e;
         }
     }
     injected = {};
     ASSERT_TRUE(failure) << "the save went through";
     EXPECT_EQ(failure->code(), std::make_error_code(c.reason)) << failure->what();
-    EXPECT_EQ(std::string(failure->what()).rfind("cannot write games/2024-05-17_21-05-03.pgn", 0),
+    const std::string folder = fs::current_path() / "games";
+    EXPECT_EQ(std::string(failure->what())
+                  .rfind("cannot write " + folder + "/2024-05-17_21-05-03.pgn:", 0),
               0u)
         << failure->what();
+    EXPECT_EQ(failure->folder(), folder);
     EXPECT_TRUE(entries("games").empty()) << "no partial file, no temporary file";
 }
 

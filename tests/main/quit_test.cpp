@@ -134,10 +134,9 @@ TEST_F(QuitTest, AFailedSaveWritesTheReasonAndTheGameToStandardErrorAndFails) {
     const RunOutcome run = QuitTest::run(Stage::finished_game, Ending::window_closed);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err,
-              "brackwell: could not save the game: cannot write "
-              "games/2024-05-17_21-05-03.pgn: Not a directory\n" +
-                  run.pgn + "\n");
+    EXPECT_EQ(run.err, "brackwell: could not save the game: cannot write " +
+                           (fs::current_path() / "games/2024-05-17_21-05-03.pgn").string() +
+                           ": Not a directory\n" + run.pgn + "\n");
     EXPECT_NE(run.pgn.find("0-1"), std::string::npos) << run.pgn;
     EXPECT_EQ(read_file("games"), "a plain file\n");
 }

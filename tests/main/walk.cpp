@@ -783,7 +783,8 @@ class Walk {
         std::string traces = err;
         if (printed) {
             const std::string tail = chess::to_pgn(BOARD) + "\n";
-            const std::string head = "brackwell: could not save the game: cannot write games/";
+            const std::string head = "brackwell: could not save the game: cannot write " +
+                                     (fs::current_path() / "games/").string();
             const auto at = err.rfind(head);
             if (at == std::string::npos || err.size() < tail.size() ||
                 err.compare(err.size() - tail.size(), tail.size(), tail) != 0) {
