@@ -80,9 +80,9 @@ void check_font_readable() {
 // What start-up can make without a device, made on a thread of its own while SDL opens the
 // display and the sound device: the twelve piece images and the white king decoded, the five
 // sounds read whole (decoding them needs the device), the title decoded, the font checked; then
-// the layers and the checkerboard drawn on its own. The
-// thread stops at the first failure, in that order, and finish() throws it, as loading the
-// files one after the other would have. The thread ends before this goes away.
+// the layers and the checkerboard drawn on its own. The thread stops at the first failure, in
+// that order, and finish() throws it, as loading the files one after the other would have. The
+// thread ends before this goes away.
 class EarlyAssets {
   public:
     EarlyAssets() : thread_([this] { load(); }) {}
