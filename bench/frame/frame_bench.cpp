@@ -4,13 +4,15 @@
 // board, a game frame in which nothing changes, and a menu pass that draws. The frame clock counts
 // instead of sleeping, and the window's surface is a software one, under SDL's offscreen video
 // driver unless another is set. Each benchmark is repeated; the median of the repetitions is the
-// figure to read.
+// figure to read. Last, the frame that saves a finished game: it waits for the archive.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
+#include <ctime>
 #include <filesystem>
 #include <memory>
 
+#include "chess/notation.h"
 #include "components/shared.h"
 #include "main/app_state.h"
 #include "main/layout.h"
@@ -112,6 +114,45 @@ void BM_MenuPass(benchmark::State& state) {
     if (app.SCREEN_MODE != MENU_MODE) state.SkipWithError("the menu was left");
 }
 
+// The frame in which "back to menu" is pressed under a finished game (the fool's mate): it waits
+// until the archive has written the game and flushed it and its name to the disk. The games go
+// to a scratch directory of the build tree, on its file system (not a memory one), each save
+// stamped a second later than the one before, so that every save takes the first name it tries.
+void BM_SavingFrame(benchmark::State& state) {
+    namespace fs = std::filesystem;
+    Session session;
+    const fs::path home = fs::current_path();
+    const fs::path scratch = home / "bench-saves";
+    fs::remove_all(scratch);
+    fs::create_directory(scratch);
+    fs::current_path(scratch);
+    std::time_t second = 1'700'000'000;
+    seams.local_time = [&second] {
+        std::tm t{};
+        ::gmtime_r(&second, &t);
+        ++second;
+        return t;
+    };
+    for (auto _ : state) {
+        state.PauseTiming();
+        game_as_white({});
+        for (const char* san : {"f3", "e5", "g4", "Qh4#"}) {
+            BOARD.push(chess::parse_san(BOARD, san));
+        }
+        run_pass();
+        session.press(centre_of(MENU_BUTTON_RECT));
+        state.ResumeTiming();
+        run_pass();
+        if (app.SCREEN_MODE != MENU_MODE) {
+            state.SkipWithError("the game was not saved");
+            break;
+        }
+    }
+    seams.local_time = {};
+    fs::current_path(home);
+    fs::remove_all(scratch);
+}
+
 BENCHMARK(BM_GameFrame)
     ->Arg(1)
     ->Arg(2)
@@ -121,6 +162,11 @@ BENCHMARK(BM_GameFrame)
     ->ReportAggregatesOnly();
 BENCHMARK(BM_IdleGameFrame)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly();
 BENCHMARK(BM_MenuPass)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly();
+BENCHMARK(BM_SavingFrame)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(9)
+    ->ReportAggregatesOnly();
 
 }  // namespace
 

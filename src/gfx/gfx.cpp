@@ -15,6 +15,9 @@ namespace {
 
 constexpr std::uint32_t alpha_mask = 0xFF000000u;
 
+// From this size on, a layer's pixels are left to the system's zero pages (make_layer).
+constexpr std::size_t LAZY_LAYER_BYTES = 256 * 1024;
+
 // The full path to name in an error message: relative paths are made absolute.
 std::string full_path(const std::string& path) {
     std::error_code ec;
@@ -248,9 +251,28 @@ constexpr bool centre_inside(long dx2, long dy2, long radius) {
 }  // namespace
 
 Surface make_layer(int width, int height) {
-    Surface layer(SDL_CreateRGBSurfaceWithFormat(0, std::max(width, 0), std::max(height, 0), 32,
-                                                 SDL_PIXELFORMAT_ARGB8888));
-    if (!layer) throw Error(std::string("cannot make a layer: ") + SDL_GetError());
+    width = std::max(width, 0);
+    height = std::max(height, 0);
+    const std::size_t bytes =
+        std::size_t{4} * static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    if (bytes < LAZY_LAYER_BYTES) {
+        Surface layer(
+            SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888));
+        if (!layer) throw Error(std::string("cannot make a layer: ") + SDL_GetError());
+        return layer;
+    }
+    // A large layer's pixels come from calloc, which takes fresh zero pages from the system
+    // untouched: a page costs its fault only once it is drawn on, and most of a layer seldom is.
+    // SDL frees them as its own (SDL_calloc's, without SDL_PREALLOC).
+    void* pixels = SDL_calloc(bytes, 1);
+    if (!pixels) throw Error("cannot make a layer: out of memory");
+    Surface layer(SDL_CreateRGBSurfaceWithFormatFrom(pixels, width, height, 32, 4 * width,
+                                                     SDL_PIXELFORMAT_ARGB8888));
+    if (!layer) {
+        SDL_free(pixels);
+        throw Error(std::string("cannot make a layer: ") + SDL_GetError());
+    }
+    layer->flags &= ~static_cast<Uint32>(SDL_PREALLOC);
     return layer;
 }
 
@@ -279,6 +301,23 @@ Sound load_sound(const std::string& path) {
     SDL_RWops* file = SDL_RWFromFile(path.c_str(), "rb");
     if (!file) fail("sound", path, SDL_GetError());
     Sound sound(Mix_LoadWAV_RW(file, 1));
+    if (!sound) fail("sound", path, Mix_GetError());
+    return sound;
+}
+
+std::string read_asset(const std::string& what, const std::string& path) {
+    std::size_t size = 0;
+    void* data = SDL_LoadFile(path.c_str(), &size);
+    if (!data) fail(what, path, SDL_GetError());
+    std::string bytes(static_cast<const char*>(data), size);
+    SDL_free(data);
+    return bytes;
+}
+
+Sound decode_sound(const std::string& path, const std::string& bytes) {
+    SDL_RWops* memory = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+    if (!memory) fail("sound", path, SDL_GetError());
+    Sound sound(Mix_LoadWAV_RW(memory, 1));
     if (!sound) fail("sound", path, Mix_GetError());
     return sound;
 }
@@ -460,8 +499,14 @@ void blend(const SDL_Surface& source, const SDL_Rect& part, SDL_Surface& target,
 Surface render_text(TTF_Font& font, std::string_view text, Rgb colour) {
     if (text.empty()) return make_layer(0, TTF_FontHeight(&font));
     std::string owned(text);
-    Surface rendered(
-        TTF_RenderUTF8_Blended(&font, owned.c_str(), SDL_Color{colour.r, colour.g, colour.b, 255}));
+    const SDL_Color fg{colour.r, colour.g, colour.b, 255};
+    Surface rendered;
+    if (owned.find('\n') == std::string::npos) {
+        rendered.reset(TTF_RenderUTF8_Blended(&font, owned.c_str(), fg));
+    } else {
+        TTF_SetFontWrappedAlign(&font, TTF_WRAPPED_ALIGN_CENTER);
+        rendered.reset(TTF_RenderUTF8_Blended_Wrapped(&font, owned.c_str(), fg, 0));
+    }
     if (!rendered) throw Error(std::string("cannot render text: ") + TTF_GetError());
     if (is_layer_format(*rendered->format)) return rendered;
     return to_layer(*rendered);

@@ -54,6 +54,11 @@ Surface to_layer(const SDL_Surface& source);
 Surface load_image(const std::string& path);
 Font load_font(const std::string& path, int size);
 Sound load_sound(const std::string& path);
+// The contents of the file at `path`, read whole, for a loader below; the Error names `what`
+// ("sound", "font").
+std::string read_asset(const std::string& what, const std::string& path);
+// The sound in `bytes`, the contents of the file at `path`; needs the mixer's device open.
+Sound decode_sound(const std::string& path, const std::string& bytes);
 
 // Sets every pixel of `target` (or of `rect` within it) to `colour`, without blending. Fills
 // and shapes change only pixels inside the target's clip rectangle.
@@ -96,7 +101,7 @@ void blend(const SDL_Surface& source, SDL_Surface& target, int x, int y);
 void blend(const SDL_Surface& source, const SDL_Rect& part, SDL_Surface& target, int x, int y);
 
 // `text` rendered antialiased in `colour` on a transparent background (an empty text gives a
-// layer of no width).
+// layer of no width); a text of several lines, broken at line feeds, has them centred.
 Surface render_text(TTF_Font& font, std::string_view text, Rgb colour);
 
 }  // namespace gfx

@@ -2,11 +2,13 @@
 
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 #include "chess/notation.h"
 #include "main/seams.h"
@@ -17,16 +19,32 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The failure of a file-system call on `path`, with the reason errno gives.
-[[noreturn]] void fail(const std::string& what, const std::string& path) {
-    throw std::system_error(errno, std::generic_category(), what + " " + path);
+// The failure of a file-system call for the archive's file `path` (a path under
+// ARCHIVE_DIRECTORY), with the reason errno gives.
+[[noreturn]] void fail(const std::string& path) {
+    const int reason = errno;
+    throw ArchiveError(reason, archive_folder(), fs::path(path).filename().string());
 }
 
-// Creates the archive directory when no entry of its name exists (a dangling link counts).
-void make_archive_directory() {
-    if (!fs::exists(fs::symlink_status(ARCHIVE_DIRECTORY))) {
-        fs::create_directory(ARCHIVE_DIRECTORY);
-    }
+// Flushes the directory `path` to the disk, so that the names it holds survive a power cut. A
+// file system that cannot flush a directory says EINVAL; its names are as safe as it makes them.
+bool flush_directory(const char* path) {
+    const int fd = ::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool flushed = ::fsync(fd) == 0 || errno == EINVAL;
+    const int reason = errno;
+    ::close(fd);
+    errno = reason;
+    return flushed;
+}
+
+// Creates the archive directory when no entry of its name exists (a dangling link counts),
+// and flushes the working directory that now names it. A failure names `target`.
+void make_archive_directory(const std::string& target) {
+    struct stat entry {};
+    if (::lstat(ARCHIVE_DIRECTORY, &entry) == 0) return;
+    if (errno != ENOENT || ::mkdir(ARCHIVE_DIRECTORY, 0777) != 0) fail(target);
+    if (!flush_directory(".")) fail(target);
 }
 
 // Writes all of `text` to `fd`.
@@ -53,15 +71,16 @@ std::string write_temporary(const std::string& stamp, const std::string& text,
                                  ".tmp";
         const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno == EEXIST && attempt < 1000) continue;
-        if (fd < 0) fail("cannot write", target);
-        const bool written = write_all(fd, text);
+        if (fd < 0) fail(target);
+        // On the disk before it takes its name: a power cut never leaves a named empty file.
+        const bool written = write_all(fd, text) && ::fsync(fd) == 0;
         int reason = errno;
         const bool closed = ::close(fd) == 0;
         if (written && !closed) reason = errno;
         if (!written || !closed) {
             ::unlink(path.c_str());
             errno = reason;
-            fail("cannot write", target);
+            fail(target);
         }
         return path;
     }
@@ -73,13 +92,27 @@ bool move_without_replacing(const std::string& from, const std::string& to) {
         return true;
     }
     if (errno == EEXIST) return false;
-    if (errno != EINVAL && errno != ENOSYS) fail("cannot write", to);
+    if (errno != EINVAL && errno != ENOSYS) fail(to);
     // The file system cannot rename without replacing: a hard link never replaces either.
     if (::link(from.c_str(), to.c_str()) != 0) {
         if (errno == EEXIST) return false;
-        fail("cannot write", to);
+        fail(to);
     }
     ::unlink(from.c_str());
+    return true;
+}
+
+// Gives the temporary file `from` the name `to` unless that is taken (false), and flushes the
+// archive so that the name survives a power cut. When the flush fails the save has failed: the
+// file is removed again, so that the save tried again does not leave the game twice.
+bool name_file(const std::string& from, const std::string& to) {
+    if (!move_without_replacing(from, to)) return false;
+    if (!flush_directory(ARCHIVE_DIRECTORY)) {
+        const int reason = errno;
+        ::unlink(to.c_str());
+        errno = reason;
+        fail(to);
+    }
     return true;
 }
 
@@ -93,6 +126,16 @@ std::string archive_name(const std::string& stamp, int n) {
 
 }  // namespace
 
+std::string archive_folder() {
+    std::error_code error;
+    const fs::path working = fs::current_path(error);
+    return error ? ARCHIVE_DIRECTORY : (working / ARCHIVE_DIRECTORY).string();
+}
+
+ArchiveError::ArchiveError(int error, std::string folder, const std::string& file)
+    : std::system_error(error, std::generic_category(), "cannot write " + folder + "/" + file),
+      folder_(std::move(folder)) {}
+
 std::string archive_stamp(const std::tm& local) {
     char text[64];
     const std::size_t n = std::strftime(text, sizeof text, "%Y-%m-%d_%H-%M-%S", &local);
@@ -104,11 +147,11 @@ void save_PGN(const chess::Position& board) {
     const std::string text = chess::to_pgn(board) + "\n";
     const std::string stamp =
         archive_stamp(seams.local_time ? seams.local_time() : local_time_now());
-    make_archive_directory();
+    make_archive_directory(archive_name(stamp, 1));
     const std::string temporary = write_temporary(stamp, text, archive_name(stamp, 1));
     for (int n = 1;; ++n) {
         try {
-            if (move_without_replacing(temporary, archive_name(stamp, n))) return;
+            if (name_file(temporary, archive_name(stamp, n))) return;
         } catch (...) {
             ::unlink(temporary.c_str());
             throw;

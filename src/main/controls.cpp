@@ -3,12 +3,12 @@
 #include <exception>
 #include <iostream>
 #include <string>
-#include <system_error>
 
 #include "chess/notation.h"
 #include "components/shared.h"
 #include "main/app_state.h"
 #include "main/archive.h"
+#include "main/game_screen.h"
 #include "main/keys.h"
 
 namespace brackwell {
@@ -27,13 +27,13 @@ bool takeback_allowed() {
            BOARD.fullmove_number() > 1;
 }
 
-// Why a save failed, in a few words for the screen: the system's reason when there is one
-// ("Not a directory"), else the failure's message.
-std::string failure_reason(const std::exception& failure) {
-    if (const auto* error = dynamic_cast<const std::system_error*>(&failure)) {
-        return error->code().message();
+// The line under the result when a save failed: the folder tried and the system's reason
+// ("Not a directory") when the archive gives them, else the failure's message.
+std::string failure_line(const std::exception& failure) {
+    if (const auto* error = dynamic_cast<const ArchiveError*>(&failure)) {
+        return save_failure_line(error->folder(), error->code().message());
     }
-    return failure.what();
+    return std::string("game not saved: ") + failure.what();
 }
 
 }  // namespace
@@ -61,7 +61,7 @@ void go_menu(const std::any&) {
         try {
             save_PGN(BOARD);
         } catch (const std::exception& failure) {
-            app.save_failure = "game not saved: " + failure_reason(failure);
+            app.save_failure = failure_line(failure);
             throw;
         }
     }

@@ -1,5 +1,7 @@
 #include "main/game_screen.h"
 
+#include <vector>
+
 #include "components/mouse.h"
 #include "components/render.h"
 #include "main/layout.h"
@@ -104,7 +106,54 @@ void draw_save_failure(Shell& s, const std::string& failure) {
     draw_box(*s.canvas, *text, {RESULT_BOX_AT.x, top + BOX_PADDING + text->h / 2});
 }
 
+// The width of `text` in the game's font.
+int text_width(const std::string& text) {
+    int w = 0, h = 0;
+    TTF_SizeUTF8(shell().font.get(), text.c_str(), &w, &h);
+    return w;
+}
+
+// Where each character of the UTF-8 `text` begins, then its end.
+std::vector<std::size_t> character_starts(const std::string& text) {
+    std::vector<std::size_t> starts;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) starts.push_back(i);
+    }
+    starts.push_back(text.size());
+    return starts;
+}
+
 }  // namespace
+
+std::string save_failure_line(const std::string& folder, const std::string& reason) {
+    const auto line = [&](const std::string& shown) { return "in " + shown; };
+    const auto text = [&](const std::string& shown) {
+        return "game not saved: " + reason + "\n" + line(shown);
+    };
+    if (text_width(line(folder)) <= SAVE_FAILURE_MAX_WIDTH) return text(folder);
+    const std::vector<std::size_t> starts = character_starts(folder);
+    const std::size_t count = starts.size() - 1;
+    // The folder with only `kept` of its characters: its first half of them, "…", and the rest
+    // from its end.
+    const auto shortened = [&](std::size_t kept) {
+        const std::size_t head = kept / 2;
+        const std::size_t tail = kept - head;
+        return folder.substr(0, starts[head]) + "\u2026" + folder.substr(starts[count - tail]);
+    };
+    // The most characters kept with the folder's line still fitting (none when even that is too
+    // wide).
+    std::size_t fits = 0;
+    std::size_t too_many = count;
+    while (too_many - fits > 1) {
+        const std::size_t kept = fits + (too_many - fits) / 2;
+        if (text_width(line(shortened(kept))) <= SAVE_FAILURE_MAX_WIDTH) {
+            fits = kept;
+        } else {
+            too_many = kept;
+        }
+    }
+    return text(shortened(fits));
+}
 
 void draw_box(SDL_Surface& target, const SDL_Surface& text, Point centre) {
     const int left = centre.x - text.w / 2;

@@ -4,6 +4,8 @@
 
 #include <SDL.h>
 
+#include <string>
+
 #include "components/mouse.h"
 #include "main/redraw.h"
 
@@ -28,6 +30,12 @@ void game_screen(const PictureInputs& picture);
 // Ticks the two game buttons as game_screen does, in its order, for a frame that draws
 // nothing; `hover` is where the lights are (the picture's pointer).
 void tick_game_buttons(Point hover);
+
+// The text of a failed save for its box under the result, in two lines: "game not saved:
+// <reason>", then "in <folder>", the folder shortened in its middle (its first and last
+// characters kept, "…" between them) where that line would be wider than SAVE_FAILURE_MAX_WIDTH
+// in the game's font.
+std::string save_failure_line(const std::string& folder, const std::string& reason);
 
 // Draws a box: `text` centred at `centre` on a black rectangle BOX_PADDING larger on every
 // side, its corners rounded to BOX_RADIUS (see layout.h).

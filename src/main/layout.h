@@ -57,5 +57,8 @@ inline constexpr Point THINKING_BOX_AT{650, 200};
 // a failed save.
 inline constexpr Point RESULT_BOX_AT{WINDOW_WIDTH / 2, 50};
 inline constexpr int SAVE_FAILURE_GAP = 6;
+// The widest line of the box of a failed save: the box keeps BOX_PADDING clear of the picture's
+// sides.
+inline constexpr int SAVE_FAILURE_MAX_WIDTH = WINDOW_WIDTH - 4 * BOX_PADDING;
 
 }  // namespace brackwell

@@ -4,11 +4,15 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <iostream>
 #include <random>
+#include <thread>
+#include <utility>
 
 #include "components/media.h"
 #include "components/render.h"
@@ -27,33 +31,31 @@ namespace {
 // The window's icon: the king scaled to a square of this side.
 constexpr int WINDOW_ICON_SIZE = 32;
 
-// The shared state, which needs no platform.
+// The shared state, which needs no platform; the piece images come from EarlyAssets.
 void set_up_shared() {
     BOARD.reset();
-    load_piece_images();
     LAYERS.clear();
 }
 
-// The white king, loaded once more and scaled for the window's icon and for the menu.
-void load_icons(Shell& s) {
-    s.icon_surf = gfx::load_image(resource_path(ICON_FILE));
+// The white king, once more beside the pieces, scaled for the window's icon and for the menu.
+void use_icons(Shell& s, gfx::Surface king) {
+    s.icon_surf = std::move(king);
     s.icon_32 = gfx::scale_nearest(*s.icon_surf, WINDOW_ICON_SIZE, WINDOW_ICON_SIZE);
     s.icon_64 = gfx::scale_nearest(*s.icon_surf, MENU_ICON_SIZE, MENU_ICON_SIZE);
 }
 
-// The five sounds, in the order of MoveSound.
-void load_sounds(Shell& s) {
+// The five sounds, in the order of MoveSound, decoded from the files' bytes for the open device.
+void decode_sounds(Shell& s, const std::array<std::string, MOVE_SOUND_COUNT>& files) {
     gfx::Sound* targets[MOVE_SOUND_COUNT] = {&s.check_sound, &s.move_opponent_sound,
                                              &s.move_self_sound, &s.capture_sound, &s.castle_sound};
     for (int i = 0; i < MOVE_SOUND_COUNT; ++i) {
-        *targets[i] = gfx::load_sound(resource_path(SOUND_FILES[i]));
+        *targets[i] = gfx::decode_sound(resource_path(SOUND_FILES[i]), files[i]);
     }
 }
 
 // The title, scaled TITLE_SCALE times without smoothing.
-void load_title(Shell& s) {
-    const gfx::Surface title = gfx::load_image(resource_path(TITLE_FILE));
-    s.title_image = gfx::scale_nearest(*title, title->w * TITLE_SCALE, title->h * TITLE_SCALE);
+void use_title(Shell& s, const SDL_Surface& title) {
+    s.title_image = gfx::scale_nearest(title, title.w * TITLE_SCALE, title.h * TITLE_SCALE);
 }
 
 // Throws when the font file cannot even be read. The font is opened only after the window, but
@@ -71,6 +73,65 @@ void check_font_readable() {
     }
     throw gfx::Error("cannot load font " + path + ": " + std::strerror(reason));
 }
+
+// What start-up can make without a device, made on a thread of its own while SDL opens the
+// display and the sound device: the twelve piece images and the white king decoded, the five
+// sounds read whole (decoding them needs the device), the title decoded, the font checked; then
+// the layers and the checkerboard drawn on its own. The thread stops at the first failure, in
+// that order, and finish() throws it, as loading the files one after the other would have. The
+// thread ends before this goes away.
+class EarlyAssets {
+  public:
+    EarlyAssets() : thread_([this] { load(); }) {}
+    ~EarlyAssets() {
+        if (thread_.joinable()) thread_.join();
+    }
+    EarlyAssets(const EarlyAssets&) = delete;
+    EarlyAssets& operator=(const EarlyAssets&) = delete;
+
+    // Waits for the thread; throws the failure it met.
+    void finish() {
+        if (thread_.joinable()) thread_.join();
+        if (failure_) std::rethrow_exception(failure_);
+    }
+
+    PieceImages pieces;
+    gfx::Surface king;
+    gfx::Surface title;
+    std::array<std::string, MOVE_SOUND_COUNT> sounds;
+    gfx::Surface boardbg, pieces_layer, boardui, legal_moves, screenui, board_unit;
+
+  private:
+    void load() {
+        try {
+            for (int t = 0; t < chess::PIECE_TYPE_COUNT; ++t) {
+                for (chess::Colour c : {chess::White, chess::Black}) {
+                    const auto type = static_cast<chess::PieceType>(t);
+                    pieces[t][c] = gfx::load_image(resource_path(piece_image_path(type, c)));
+                }
+            }
+            king = gfx::load_image(resource_path(ICON_FILE));
+            for (int i = 0; i < MOVE_SOUND_COUNT; ++i) {
+                sounds[i] = gfx::read_asset("sound", resource_path(SOUND_FILES[i]));
+            }
+            title = gfx::load_image(resource_path(TITLE_FILE));
+            check_font_readable();
+            for (gfx::Surface* layer :
+                 {&boardbg, &pieces_layer, &boardui, &legal_moves, &board_unit}) {
+                *layer = gfx::make_layer(BOARD_SIZE, BOARD_SIZE);
+            }
+            screenui = gfx::make_layer(WINDOW_WIDTH, WINDOW_HEIGHT);
+            // The checkerboard is the same in every frame and either orientation, and nothing
+            // else draws on its layer: it is drawn once.
+            render_board_bg(*boardbg);
+        } catch (...) {
+            failure_ = std::current_exception();
+        }
+    }
+
+    std::exception_ptr failure_;
+    std::thread thread_;  // last: it starts once the members it fills are made
+};
 
 // A window manager puts a frame round the window, known only once the window is shown: where
 // window and frame together would not fit the usable area (a netbook's screen), the window
@@ -144,20 +205,17 @@ void take_seams(Shell& s) {
     }
 }
 
-// The five named layers in LAYERS, then BOARD_UNIT; the checkerboard on its layer.
-void make_layers(Shell& s) {
-    const auto add = [](const char* name, int w, int h) {
-        return (LAYERS[name] = gfx::make_layer(w, h)).get();
+// The five named layers in LAYERS, then BOARD_UNIT, as EarlyAssets made them.
+void make_layers(Shell& s, EarlyAssets& early) {
+    const auto add = [](const char* name, gfx::Surface& layer) {
+        return (LAYERS[name] = std::move(layer)).get();
     };
-    s.boardbg = add("boardbg", BOARD_SIZE, BOARD_SIZE);
-    s.pieces = gfx::TrackedLayer(*add("pieces", BOARD_SIZE, BOARD_SIZE));
-    s.boardui = gfx::TrackedLayer(*add("boardui", BOARD_SIZE, BOARD_SIZE));
-    s.legal_moves = gfx::TrackedLayer(*add("legal_moves", BOARD_SIZE, BOARD_SIZE));
-    s.screenui = gfx::TrackedLayer(*add("screenui", WINDOW_WIDTH, WINDOW_HEIGHT));
-    s.BOARD_UNIT = gfx::make_layer(BOARD_SIZE, BOARD_SIZE);
-    // The checkerboard is the same in every frame and either orientation, and nothing else
-    // draws on its layer: it is drawn once.
-    render_board_bg(*s.boardbg);
+    s.boardbg = add("boardbg", early.boardbg);
+    s.pieces = gfx::TrackedLayer(*add("pieces", early.pieces_layer));
+    s.boardui = gfx::TrackedLayer(*add("boardui", early.boardui));
+    s.legal_moves = gfx::TrackedLayer(*add("legal_moves", early.legal_moves));
+    s.screenui = gfx::TrackedLayer(*add("screenui", early.screenui));
+    s.BOARD_UNIT = std::move(early.board_unit);
 }
 
 // The four buttons at their places, each with its action.
@@ -250,17 +308,27 @@ void Platform::start() {
 std::unique_ptr<Shell> start_up() {
     auto s = std::make_unique<Shell>();
     set_up_shared();
-    s->platform.start();
-    load_icons(*s);
-    load_sounds(*s);
-    load_title(*s);
-    check_font_readable();
+    // The PNG decoder is started here, before the thread that uses it, so that the thread and
+    // Platform::start never start it at once.
+    IMG_Init(IMG_INIT_PNG);
+    EarlyAssets early;
+    try {
+        s->platform.start();
+    } catch (...) {
+        early.finish();  // a broken asset is named first, as when it was loaded first
+        throw;
+    }
+    early.finish();
+    PIECE_IMAGES = std::move(early.pieces);
+    use_icons(*s, std::move(early.king));
+    decode_sounds(*s, early.sounds);
+    use_title(*s, *early.title);
     open_window(*s);
     take_seams(*s);
     s->font = gfx::load_font(resource_path(FONT_FILE), FONT_SIZE);
     app.running = true;
     SDL_SetWindowTitle(s->window.get(), "brackwell");
-    make_layers(*s);
+    make_layers(*s, early);
     reset_app_state();
     make_buttons(*s);
     render_fixed_texts(*s);

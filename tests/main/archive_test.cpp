@@ -6,13 +6,17 @@
 #include <signal.h>
 #include <stdio.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <optional>
+#include <string>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include "support/shell_fixture.h"
 
@@ -22,28 +26,43 @@ namespace {
 // The answers that the file-system calls below give instead of doing their work: an errno value,
 // or 0 to do the work.
 struct InjectedFailures {
-    int close = 0;      // once: the file is closed all the same, as Linux does on EIO
+    int close = 0;      // once, on a file: it is closed all the same, as Linux does on EIO
     int renameat2 = 0;  // on every call
     int link = 0;       // on every call
+    int fsync = 0;      // on every call on `fsync_on`, named as in `calls`
+    const char* fsync_on = "";
 };
 
 InjectedFailures injected;
-int links = 0;  // link calls made
+int links = 0;                   // link calls made
+std::vector<std::string> calls;  // the calls below, in order, as "fsync games" and so on
+
+// What `fd` is open on, for `calls`: "file" for a plain file, else the directory's path
+// relative to the working directory ("." or "games").
+std::string opened(int fd) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode)) return "file";
+    const auto path = std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(fd));
+    return path.lexically_relative(std::filesystem::current_path()).string();
+}
 
 }  // namespace
 }  // namespace brackwell::test
 
-// main_test is linked with --wrap for close, renameat2 and link (tests/main/CMakeLists.txt), so
-// the calls of the archive come here; the real calls are __real_close and so on.
+// main_test is linked with --wrap for close, renameat2, link and fsync (tests/main/CMakeLists.txt),
+// so the calls of the archive come here; the real calls are __real_close and so on.
 extern "C" {
 int __real_close(int fd);
 int __real_renameat2(int olddirfd, const char* oldpath, int newdirfd, const char* newpath,
                      unsigned int flags);
 int __real_link(const char* oldpath, const char* newpath);
+int __real_fsync(int fd);
 
 int __wrap_close(int fd) {
+    using brackwell::test::injected;
+    const bool file = injected.close != 0 && brackwell::test::opened(fd) == "file";
     const int result = __real_close(fd);
-    if (const int error = std::exchange(brackwell::test::injected.close, 0)) {
+    if (const int error = file ? std::exchange(injected.close, 0) : 0) {
         errno = error;
         return -1;
     }
@@ -52,6 +71,7 @@ int __wrap_close(int fd) {
 
 int __wrap_renameat2(int olddirfd, const char* oldpath, int newdirfd, const char* newpath,
                      unsigned int flags) {
+    brackwell::test::calls.push_back(std::string("renameat2 ") + newpath);
     if (const int error = brackwell::test::injected.renameat2) {
         errno = error;
         return -1;
@@ -61,11 +81,23 @@ int __wrap_renameat2(int olddirfd, const char* oldpath, int newdirfd, const char
 
 int __wrap_link(const char* oldpath, const char* newpath) {
     ++brackwell::test::links;
+    brackwell::test::calls.push_back(std::string("link ") + newpath);
     if (const int error = brackwell::test::injected.link) {
         errno = error;
         return -1;
     }
     return __real_link(oldpath, newpath);
+}
+
+int __wrap_fsync(int fd) {
+    using brackwell::test::injected;
+    const std::string on = brackwell::test::opened(fd);
+    brackwell::test::calls.push_back("fsync " + on);
+    if (injected.fsync != 0 && on == injected.fsync_on) {
+        errno = injected.fsync;
+        return -1;
+    }
+    return __real_fsync(fd);
 }
 }
 
@@ -90,6 +122,7 @@ class ArchiveTest : public StateTest {
     void TearDown() override {
         injected = {};
         links = 0;
+        calls.clear();
         StateTest::TearDown();
     }
 
@@ -125,6 +158,32 @@ TEST_F(ArchiveTest, ASecondGameInTheSameSecondGetsTheNextFreeName) {
     EXPECT_EQ(read_file("games/2024-05-17_21-05-03-2.pgn"), chess::to_pgn(BOARD) + "\n");
 }
 
+// A power cut at any moment leaves the game whole under its name or no file of it: the file is on
+// the disk before it takes its name, and the name is on the disk before the save returns; so is
+// the archive's own name in the working directory when the save made it.
+TEST_F(ArchiveTest, FlushesTheFileBeforeItTakesItsNameAndTheFolderAfter) {
+    play_san(FOOLS_MATE);
+    save_PGN(BOARD);
+    EXPECT_EQ(calls,
+              (std::vector<std::string>{"fsync .", "fsync file",
+                                        "renameat2 games/2024-05-17_21-05-03.pgn", "fsync games"}));
+    calls.clear();
+    save_PGN(BOARD);
+    EXPECT_EQ(calls, (std::vector<std::string>{
+                         "fsync file", "renameat2 games/2024-05-17_21-05-03.pgn",
+                         "renameat2 games/2024-05-17_21-05-03-2.pgn", "fsync games"}))
+        << "the archive is there: only its own names are flushed";
+}
+
+// A file system that cannot flush a directory (EINVAL) keeps its names as well as it can; the
+// save is no failure there.
+TEST_F(ArchiveTest, AFolderThatCannotBeFlushedStillTakesTheGame) {
+    injected = {.fsync = EINVAL, .fsync_on = "games"};
+    play_san(FOOLS_MATE);
+    save_PGN(BOARD);
+    EXPECT_EQ(read_file("games/2024-05-17_21-05-03.pgn"), chess::to_pgn(BOARD) + "\n");
+}
+
 // A file system that cannot rename without replacing (renameat2 answers EINVAL, or ENOSYS on a
 // kernel without it): the save makes a hard link instead, which never replaces either, and a
 // name already taken (link answers EEXIST) moves it on to the next name.
@@ -144,6 +203,12 @@ TEST_P(LinkFallbackTest, SavesUnderTheNextFreeNameAndLeavesNoTemporaryFile) {
     play_san(SCHOLARS_MATE);
     save_PGN(BOARD);
     EXPECT_EQ(links, 3) << "one for the first game; for the second, one refused, one made";
+    EXPECT_EQ(std::vector<std::string>(calls.end() - 6, calls.end()),
+              (std::vector<std::string>{"fsync file", "renameat2 games/2024-05-17_21-05-03.pgn",
+                                        "link games/2024-05-17_21-05-03.pgn",
+                                        "renameat2 games/2024-05-17_21-05-03-2.pgn",
+                                        "link games/2024-05-17_21-05-03-2.pgn", "fsync games"}))
+        << "the file flushed before its link, the folder after";
     EXPECT_EQ(entries("games"),
               (std::vector<std::string>{"2024-05-17_21-05-03-2.pgn", "2024-05-17_21-05-03.pgn"}))
         << "nothing else, no temporary file either";
@@ -180,7 +245,7 @@ class FileSizeLimit {
     rlimit old_limit_{};
 };
 
-// A way in which the file system fails a save after the archive directory is there: a limit on
+// A way in which the file system fails a save: a limit on
 // the file size that the PGN text overruns (0: none), the answers of the calls, and the reason.
 struct SaveFailure {
     const char* name;
@@ -196,36 +261,47 @@ TEST_P(SaveFailureTest, NamesTheGamesFileAndLeavesNoFileBehind) {
     play_san(FOOLS_MATE);
     ASSERT_GT(chess::to_pgn(BOARD).size(), 2 * c.file_size_limit) << "the text overruns it";
     injected = c.answers;
-    std::optional<std::system_error> failure;
+    std::optional<ArchiveError> failure;
     {
         std::optional<FileSizeLimit> limit;
         if (c.file_size_limit > 0) limit.emplace(c.file_size_limit);
         try {
             save_PGN(BOARD);
-        } catch (const std::system_error& e) {
+        } catch (const ArchiveError& e) {
             failure = e;
         }
     }
     injected = {};
     ASSERT_TRUE(failure) << "the save went through";
     EXPECT_EQ(failure->code(), std::make_error_code(c.reason)) << failure->what();
-    EXPECT_EQ(std::string(failure->what()).rfind("cannot write games/2024-05-17_21-05-03.pgn", 0),
+    const std::string folder = fs::current_path() / "games";
+    EXPECT_EQ(std::string(failure->what())
+                  .rfind("cannot write " + folder + "/2024-05-17_21-05-03.pgn:", 0),
               0u)
         << failure->what();
+    EXPECT_EQ(failure->folder(), folder);
     EXPECT_TRUE(entries("games").empty()) << "no partial file, no temporary file";
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryStep, SaveFailureTest,
-                         ::testing::Values(
-                             // The first write is cut short at the limit; the next one fails.
-                             SaveFailure{"WriteFails", 16, {}, std::errc::file_too_large},
-                             SaveFailure{"CloseFails", 0, {.close = EIO}, std::errc::io_error},
-                             SaveFailure{"RenameFails", 0, {.renameat2 = EIO}, std::errc::io_error},
-                             SaveFailure{"LinkFails",
-                                         0,
-                                         {.renameat2 = EINVAL, .link = EPERM},
-                                         std::errc::operation_not_permitted}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    EveryStep, SaveFailureTest,
+    ::testing::Values(
+        // The first write is cut short at the limit; the next one fails.
+        SaveFailure{"WriteFails", 16, {}, std::errc::file_too_large},
+        SaveFailure{"FileFlushFails", 0, {.fsync = EIO, .fsync_on = "file"}, std::errc::io_error},
+        SaveFailure{"CloseFails", 0, {.close = EIO}, std::errc::io_error},
+        SaveFailure{"RenameFails", 0, {.renameat2 = EIO}, std::errc::io_error},
+        SaveFailure{"LinkFails",
+                    0,
+                    {.renameat2 = EINVAL, .link = EPERM},
+                    std::errc::operation_not_permitted},
+        // The game had its name; it is taken back, as a retry saves anew.
+        SaveFailure{
+            "FolderFlushFails", 0, {.fsync = EIO, .fsync_on = "games"}, std::errc::io_error},
+        // The archive was made, but its name is not yet safe on the disk.
+        SaveFailure{
+            "WorkingDirectoryFlushFails", 0, {.fsync = EIO, .fsync_on = "."}, std::errc::io_error}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace brackwell::test

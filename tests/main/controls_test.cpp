@@ -261,7 +261,11 @@ TEST_P(FailedSaveTest, KeepsTheEndedGameOnScreenWithTheReasonUntilARetrySucceeds
     ASSERT_TRUE(app.game_over);
     const std::string fen = BOARD.fen();
     const std::string pgn = chess::to_pgn(BOARD);
-    const std::string expected_line = std::string("game not saved: ") + GetParam().reason;
+    // The folder tried, its middle cut where the box has no room, and the reason.
+    const std::string folder = (fs::current_path() / "games").string();
+    const std::string line_start =
+        std::string("game not saved: ") + GetParam().reason + "\nin " + folder.substr(0, 4);
+    const std::string line_end = "games";
     const std::vector<std::string> tree = working_tree();
 
     for (int attempt = 1; attempt <= 2; ++attempt) {
@@ -277,7 +281,9 @@ TEST_P(FailedSaveTest, KeepsTheEndedGameOnScreenWithTheReasonUntilARetrySucceeds
         EXPECT_EQ(BOARD.move_history().size(), FOOLS_MATE.size());
         EXPECT_TRUE(app.FLIP_BOARD);
         EXPECT_TRUE(app.game_over);
-        EXPECT_EQ(app.save_failure, expected_line);
+        EXPECT_TRUE(app.save_failure.starts_with(line_start) &&
+                    app.save_failure.ends_with(line_end))
+            << app.save_failure;
         EXPECT_EQ(pixel(RESULT_BOX_AT.x - shell().result_surface->w / 2 - 5, RESULT_BOX_AT.y),
                   BLACK_PIXEL)
             << "the result stays";
@@ -303,6 +309,34 @@ TEST_P(FailedSaveTest, KeepsTheEndedGameOnScreenWithTheReasonUntilARetrySucceeds
     EXPECT_EQ(BOARD.fen(), chess::Position().fen()) << "the next game starts from the start";
     EXPECT_FALSE(app.game_over);
     EXPECT_FALSE(failure_box_shown(box));
+}
+
+// Started deep down a tree, the game names where it tried all the same: the start and the end of
+// the folder, "…" between, in a box that fits the window.
+TEST_F(FailedSaveTest, ALongFolderIsShortenedInItsMiddleAndItsBoxFits) {
+    TemporaryWorkingDirectory dir;
+    const std::string part = "a-folder-name-long-enough-to-need-a-few-of-them";
+    fs::create_directories(fs::path(part) / part / part / part / part / part);
+    fs::current_path(fs::path(part) / part / part / part / part / part);
+    std::ofstream("games") << "x";
+    const std::string folder = (fs::current_path() / "games").string();
+    game_as_white({});
+    mouse.point = OFF_BOARD;
+    play_san(FOOLS_MATE);
+    run_pass();
+    const std::string console = press_menu_button();
+    EXPECT_NE(console.find("cannot write " + folder + "/2024-05-17_21-05-03.pgn: Not a directory"),
+              std::string::npos)
+        << "the console has room for all of it: " << console;
+    const std::string& line = app.save_failure;
+    EXPECT_TRUE(line.starts_with("game not saved: Not a directory\nin " + folder.substr(0, 20)))
+        << line;
+    EXPECT_TRUE(line.ends_with("-of-them/games")) << line;
+    EXPECT_NE(line.find("\u2026"), std::string::npos) << line;
+    const SDL_Rect box = failure_box();
+    EXPECT_TRUE(failure_box_shown(box));
+    EXPECT_GE(box.x, BOX_PADDING) << line;
+    EXPECT_LE(box.x + box.w, 800 - BOX_PADDING) << line;
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryKind, FailedSaveTest, ::testing::ValuesIn(SAVE_FAULTS),

@@ -1,6 +1,10 @@
 // The game screen composed through the real loop, checked pixel by pixel in both orientations.
 #include "main/game_screen.h"
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "components/game/ends.h"
 #include "components/media.h"
 #include "main/menu.h"
@@ -230,6 +234,85 @@ TEST_F(ResultBoxTest, ShowsFromTheFrameAfterTheEndingMoveWithoutTheThinkingBox) 
     EXPECT_NE(pixel(650 - shell().thinking_text->w / 2 - 5, 200), BLACK_PIXEL)
         << "nobody thinks in an ended game";
 }
+
+// The text of a failed save: the reason, then the folder tried, shortened in its middle where its
+// line would not fit the box.
+struct FailureLineCase {
+    const char* name;
+    std::string folder;
+    const char* reason;
+    bool shortened;
+};
+
+// The characters of a UTF-8 text, each as its bytes; empty when the text is not UTF-8.
+std::vector<std::string> characters(const std::string& text) {
+    std::vector<std::string> out;
+    for (std::size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        const std::size_t n = lead < 0x80    ? 1
+                              : lead >= 0xF0 ? 4
+                              : lead >= 0xE0 ? 3
+                              : lead >= 0xC0 ? 2
+                                             : 0;
+        if (n == 0 || i + n > text.size()) return {};
+        for (std::size_t k = 1; k < n; ++k) {
+            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return {};
+        }
+        out.push_back(text.substr(i, n));
+        i += n;
+    }
+    return out;
+}
+
+std::string repeated(const std::string& part, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i) out += part;
+    return out;
+}
+
+void PrintTo(const FailureLineCase& c, std::ostream* os) { *os << c.name; }
+
+class FailureLineTest : public ShellTest, public ::testing::WithParamInterface<FailureLineCase> {};
+
+TEST_P(FailureLineTest, NamesTheFolderAndFitsItsBox) {
+    const FailureLineCase& c = GetParam();
+    const std::string line = save_failure_line(c.folder, c.reason);
+    const std::string head = "game not saved: " + std::string(c.reason) + "\nin ";
+    ASSERT_TRUE(line.starts_with(head)) << line;
+    const std::string shown = line.substr(head.size());
+    int w = 0, h = 0;
+    TTF_SizeUTF8(shell().font.get(), ("in " + shown).c_str(), &w, &h);
+    EXPECT_LE(w, WINDOW_WIDTH - 4 * BOX_PADDING) << line;
+    if (!c.shortened) {
+        EXPECT_EQ(shown, c.folder);
+        return;
+    }
+    const std::vector<std::string> folder = characters(c.folder);
+    const std::vector<std::string> kept = characters(shown);
+    ASSERT_FALSE(kept.empty()) << "cut inside a character: " << shown;
+    const auto ellipsis = std::find(kept.begin(), kept.end(), "\u2026");
+    ASSERT_NE(ellipsis, kept.end()) << shown;
+    const auto start = static_cast<std::size_t>(ellipsis - kept.begin());
+    const std::size_t end = kept.size() - start - 1;
+    EXPECT_TRUE(std::equal(kept.begin(), ellipsis, folder.begin())) << "the start kept: " << shown;
+    EXPECT_TRUE(std::equal(ellipsis + 1, kept.end(), folder.end() - static_cast<long>(end)))
+        << "the end kept: " << shown;
+    EXPECT_TRUE(end == start || end == start + 1) << shown;
+    EXPECT_GE(w, WINDOW_WIDTH - 4 * BOX_PADDING - 40) << "no more cut than needed: " << shown;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, FailureLineTest,
+    ::testing::Values(
+        FailureLineCase{"Short", "/home/ann/games", "Permission denied", false},
+        FailureLineCase{"Root", "/games", "Read-only file system", false},
+        FailureLineCase{"Long", "/home/ann/" + repeated("chess-club-archives/", 40) + "games",
+                        "Permission denied", true},
+        FailureLineCase{"LongWithWideCharacters",
+                        "/home/zo\u00eb/" +
+                            repeated("\u0448\u0430\u0445\u043c\u0430\u0442\u044b/", 60) + "games",
+                        "No space left on device", true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace brackwell::test

@@ -139,8 +139,10 @@ TEST_F(QuitTest, AFailedSaveWritesTheReasonAndTheGameToStandardErrorAndFails) {
                 push_button(SDL_MOUSEBUTTONUP, MENU_AT);
             } else if (pass == 3) {
                 EXPECT_EQ(app.SCREEN_MODE, GAME_MODE);
-                EXPECT_EQ(app.save_failure,
-                          back_to_menu_first ? "game not saved: Not a directory" : "");
+                EXPECT_EQ(app.save_failure, back_to_menu_first
+                                                ? "game not saved: Not a directory\nin " +
+                                                      (fs::current_path() / "games").string()
+                                                : "");
                 quit_pass = pass;
                 push_key(SDLK_ESCAPE);
             } else if (pass > 3) {
@@ -150,10 +152,9 @@ TEST_F(QuitTest, AFailedSaveWritesTheReasonAndTheGameToStandardErrorAndFails) {
         });
         const ProgramRun run = run_whole_program(script);
         EXPECT_EQ(run.status, 1);
-        const std::string report =
-            "brackwell: could not save the game: cannot write games/2024-05-17_21-05-03.pgn: "
-            "Not a directory\n" +
-            pgn + "\n";
+        const std::string report = "brackwell: could not save the game: cannot write " +
+                                   (fs::current_path() / "games/2024-05-17_21-05-03.pgn").string() +
+                                   ": Not a directory\n" + pgn + "\n";
         if (back_to_menu_first) {
             EXPECT_TRUE(run.err.ends_with(report)) << run.err;  // after the button's report
         } else {

@@ -143,6 +143,7 @@ INSTANTIATE_TEST_SUITE_P(EveryKind, BrokenAssetTest,
                                            BrokenAsset{"assets/title.png", false},
                                            BrokenAsset{"assets/font/semibold.otf", false},
                                            BrokenAsset{"assets/title.png", true},
+                                           BrokenAsset{"assets/pieces/b_queen.png", true},
                                            BrokenAsset{"assets/sound/move-self.mp3", true}));
 
 }  // namespace

@@ -668,7 +668,8 @@ class Walk {
         std::string traces = err;
         if (printed) {
             const std::string tail = chess::to_pgn(BOARD) + "\n";
-            const std::string head = "brackwell: could not save the game: cannot write games/";
+            const std::string head = "brackwell: could not save the game: cannot write " +
+                                     (fs::current_path() / "games/").string();
             const auto at = err.rfind(head);
             if (at == std::string::npos || err.size() < tail.size() ||
                 err.compare(err.size() - tail.size(), tail.size(), tail) != 0) {
@@ -692,8 +693,10 @@ class Walk {
                 "True",         "False",         "takeback clicked", "takeback not allowed",
                 "player: True", "player: False", "player: None",     "turn: True",
                 "turn: False"};
-            if (line.rfind("error when button back to menu was clicked: cannot write games/", 0) ==
-                0) {
+            const std::string save_error =
+                "error when button back to menu was clicked: cannot write " +
+                (fs::current_path() / "games/").string();
+            if (line.rfind(save_error, 0) == 0) {
                 ++save_errors;
             } else if (std::find(known.begin(), known.end(), line) == known.end()) {
                 return fail("unexpected line on standard output: " + line);
