@@ -19,7 +19,8 @@ std::string archive_stamp(const std::tm& local);
 // games/<stamp>-2.pgn, -3, ... when that name is taken: an archived game is never overwritten.
 // The text goes to a temporary file that is moved into place only once it is written whole,
 // so a failed save leaves no partial file. Creates "games" when no entry of that name exists.
-// Throws std::system_error (or std::filesystem::filesystem_error) naming the path on failure.
-void save_PGN(const chess::Position& board);
+// Gives the file's path, relative to the working directory ("games/<stamp>.pgn"). Throws
+// std::system_error (or std::filesystem::filesystem_error) naming the path on failure.
+std::string save_PGN(const chess::Position& board);
 
 }  // namespace brackwell

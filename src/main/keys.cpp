@@ -1,6 +1,7 @@
 #include "main/keys.h"
 
 #include "chess/types.h"
+#include "main/announce.h"
 #include "main/app_state.h"
 #include "main/layout.h"
 #include "main/press.h"
@@ -60,6 +61,7 @@ void move_focus(int step) {
     app.key_focus = menu ? step_focus(MENU_ORDER, step) : step_focus(GAME_ORDER, step);
     if (app.key_focus == KeyFocus::board && !app.cursor) app.cursor = first_cursor_square();
     lead();
+    announce_focus();
 }
 
 // An arrow key in a game: shows the cursor where it was, or moves it when it shows already.
@@ -76,6 +78,7 @@ void move_cursor(int right, int down) {
         app.cursor = square_at({column * SQUARE_SIZE, row * SQUARE_SIZE}, {0, 0}, app.FLIP_BOARD);
     }
     lead();
+    announce_cursor();
 }
 
 // Space or Enter: a left press at the focused element, as the pointer's would be.

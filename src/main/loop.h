@@ -2,15 +2,16 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 
 namespace brackwell {
 
 // Takes every waiting event, in order of arrival: a quit request, Escape, the window destroyed
 // from outside or a hang-up (ways_out.h) clears running and drops the rest of the take; B (any
 // modifiers, not repeated) inverts FLIP_BOARD and prints "True"/"False"; F11 switches full
-// screen; the keyboard's play keys go to keys.h; left presses and releases, pointer motion and
-// the window going away or coming back go to press.h and keys.h; a window event has the
-// picture shown anew. Everything else is ignored.
+// screen; R and P go to the speech (announce.h); the keyboard's play keys go to keys.h; left
+// presses and releases, pointer motion and the window going away or coming back go to press.h and
+// keys.h; a window event has the picture shown anew. Everything else is ignored.
 void handle_events();
 
 // One game frame after the events: turn flow, game screen, frame + 1, present, pace.
@@ -27,6 +28,7 @@ void run_loop();
 // on standard error and gives exit status 1. At the end a finished game still on the game
 // screen is archived (archive_before_exit); a failed save there gives exit status 1 too.
 // `prepare`, when given, runs between start-up and the loop: a test sets up its game there.
-int run_program(const std::function<void()>& prepare = {});
+// `speech` turns speech on or off, or (none) follows the desktop's screen reader (announce.h).
+int run_program(const std::function<void()>& prepare = {}, std::optional<bool> speech = false);
 
 }  // namespace brackwell

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "components/shared.h"
+#include "main/announce.h"
 #include "main/app_state.h"
 #include "main/keys.h"
 #include "main/layout.h"
@@ -32,6 +33,7 @@ void start_game(chess::Colour colour) {
     end_press();
     clear_selection();
     reset_keys();
+    announce_game_start();
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "components/game/engine.h"
 #include "components/mouse.h"
 #include "components/shared.h"
+#include "main/announce.h"
 #include "main/app_state.h"
 #include "main/game_screen.h"
 #include "main/keys.h"
@@ -16,8 +17,10 @@ namespace {
 
 // Step 1: whether the game has ended; an ended game takes no press but on "back to menu".
 void find_result() {
+    const bool was_over = app.game_over;
     app.game_over = get_game_result(BOARD).over;
     if (!app.game_over) return;
+    if (!was_over) announce_result(get_game_result(BOARD).text);
     tick_back_to_menu(hover_point());
     end_press();
 }
@@ -25,6 +28,7 @@ void find_result() {
 // Plays `move` on BOARD with its sound.
 void play(const chess::Move& move) {
     play_move_sound(BOARD, move, BOARD.side_to_move() == chess::White);
+    announce_move(BOARD, move);
     BOARD.push(move);
 }
 
@@ -56,6 +60,7 @@ bool play_selected_move(chess::Square square) {
         clear_selection();
         app.gen_next_move_flag = true;
         app.gen_next_move_timer = next_move_due();
+        announce_thinking();
         return true;
     }
     return false;
@@ -71,9 +76,13 @@ void handle_press() {
     if (!square) {
         clear_selection();
     } else if (app.sel_square && !app.piece_moves.empty()) {
-        if (!play_selected_move(*square)) clear_selection();
+        if (!play_selected_move(*square)) {
+            clear_selection();
+            announce_selection();
+        }
     } else {
         select(*square);
+        announce_selection();
     }
 }
 

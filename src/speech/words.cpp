@@ -1,5 +1,8 @@
 #include "speech/words.h"
 
+#include <algorithm>
+#include <cstdlib>
+#include <utility>
 #include <vector>
 
 namespace brackwell::speech {
@@ -20,14 +23,25 @@ std::string listed(const std::vector<std::string>& items, std::string_view last_
     return text;
 }
 
-// The target squares of `moves`, each once (a promotion is four moves to one square), in
-// the order of the moves.
+// How many king steps apart two squares are.
+int distance(chess::Square a, chess::Square b) {
+    return std::max(std::abs(chess::file_of(a) - chess::file_of(b)),
+                    std::abs(chess::rank_of(a) - chess::rank_of(b)));
+}
+
+// The target squares of `moves`, each once (a promotion is four moves to one square), the
+// nearest to the piece first, as a player counts them off ("e6 or e5").
 std::vector<std::string> target_names(std::span<const chess::Move> moves) {
+    std::vector<chess::Square> targets;
+    for (const chess::Move& m : moves) targets.push_back(m.to_square);
+    if (targets.empty()) return {};
+    const chess::Square from = moves.front().from_square;
+    std::sort(targets.begin(), targets.end(), [from](chess::Square a, chess::Square b) {
+        return std::pair(distance(from, a), a) < std::pair(distance(from, b), b);
+    });
+    targets.erase(std::unique(targets.begin(), targets.end()), targets.end());
     std::vector<std::string> names;
-    for (const chess::Move& m : moves) {
-        const std::string name = chess::square_name(m.to_square);
-        if (names.empty() || names.back() != name) names.push_back(name);
-    }
+    for (const chess::Square s : targets) names.push_back(chess::square_name(s));
     return names;
 }
 

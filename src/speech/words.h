@@ -20,8 +20,8 @@ std::string piece_words(chess::Piece piece);
 std::string cursor_words(const chess::Position& position, chess::Square square,
                          std::optional<chess::Square> selected, std::span<const chess::Move> moves);
 
-// A selected piece and where it can go: "white knight g1, to f3 or h3";
-// "white rook a1, no moves".
+// A selected piece and where it can go, the nearest square first: "white knight g1, to f3 or
+// h3", "black pawn e7, to e6 or e5"; "white rook a1, no moves".
 std::string selection_words(const chess::Position& position, chess::Square square,
                             std::span<const chess::Move> moves);
 

@@ -87,6 +87,9 @@ TEST(SelectionWordsTest, NamesThePieceAndEveryTargetOnce) {
     const chess::Position queen = play({"e4", "e5"});
     EXPECT_EQ(selection_words(queen, chess::D1, moves_from(queen, chess::D1)),
               "white queen d1, to e2, f3, g4 or h5");
+    const chess::Position black = play({"e4"});
+    EXPECT_EQ(selection_words(black, chess::E7, moves_from(black, chess::E7)),
+              "black pawn e7, to e6 or e5");
     // Four promotions to one square name it once.
     const chess::Position pawn = fen("8/4P1k1/8/8/8/8/8/4K3 w - - 0 1");
     EXPECT_EQ(selection_words(pawn, chess::E7, moves_from(pawn, chess::E7)),
