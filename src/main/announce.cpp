@@ -1,5 +1,6 @@
 #include "main/announce.h"
 
+#include <cstdlib>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -28,8 +29,12 @@ void say(Priority priority, std::string_view words) {
     seams.speech->say(priority, words);
 }
 
+// The user's own server is started when none runs; a server named by SPEECHD_ADDRESS is the
+// one wanted, and starting the default one would not serve that address.
 void turn_on() {
-    own_speaker = std::make_unique<ChannelSpeaker>();
+    const char* address = std::getenv("SPEECHD_ADDRESS");
+    own_speaker = std::make_unique<ChannelSpeaker>(
+        speech::ChannelOptions{.start_server = !address || !*address});
     seams.speech = own_speaker.get();
     if (app.SCREEN_MODE == MENU_MODE) say(Priority::message, speech::MENU_AT_START);
 }
@@ -59,8 +64,8 @@ void speech_pass() {
             if (answer->enabled && !seams.speech) turn_on();
         }
     }
-    if (own_speaker) {
-        if (const auto failure = own_speaker->channel.take_failure()) {
+    if (auto* line = dynamic_cast<ChannelSpeaker*>(seams.speech)) {
+        if (const auto failure = line->channel.take_failure()) {
             std::cerr << "brackwell: no speech: " << *failure << std::endl;
         }
     }

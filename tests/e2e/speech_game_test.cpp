@@ -1,7 +1,9 @@
 // Whole games by ear: from the menu to the end by the keys alone, with every word the game says
 // checked in order. One game goes through a real speech-dispatcher of the test's own (the
 // messages as its protocol log received them); one through the recording speaker.
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
 #include "e2e/game_fixture.h"
@@ -214,6 +216,37 @@ TEST_F(SpeechGameTest, AsBlackTheOpponentsMoveThePositionAndTheRefusalsAreSaid) 
         {Priority::message, speech::position_words(after_opening)},
     };
     EXPECT_EQ(speaker.said, expected);
+}
+
+// Without the client library or without a server: one line on standard error, once, and the
+// game plays on by the keys as before.
+TEST_F(SpeechGameTest, WithoutTheLibraryOrAServerOneLineSaysWhyAndTheGamePlays) {
+    ::setenv("SPEECHD_ADDRESS", "unix_socket:/nonexistent/brackwell/socket", 1);
+    for (const auto& options : {speech::ChannelOptions{.library = "libbrackwell-absent.so.9"},
+                                speech::ChannelOptions{.start_server = false}}) {
+        reset_app_state();
+        CapturedOutput out(std::cerr);
+        {
+            ChannelSpeaker speaker(options);
+            seams.speech = &speaker;
+            mouse.point = {5, 595};
+            run_pass();
+            key(SDLK_DOWN);
+            key(SDLK_RETURN);
+            key(SDLK_UP);
+            play_by_keys("e4");
+            for (int i = 0; i < 2000 && speaker.channel.settled() == false; ++i) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+            passes(3);
+            seams.speech = nullptr;
+        }
+        EXPECT_EQ(BOARD.move_history().size(), 1u);
+        const std::string err = out.str();
+        EXPECT_EQ(err.rfind("brackwell: no speech: ", 0), 0u) << err;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    }
+    ::unsetenv("SPEECHD_ADDRESS");
 }
 
 // Speech off (no speaker in the seam): a whole game plays exactly as before and nothing breaks.
