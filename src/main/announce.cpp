@@ -146,7 +146,8 @@ bool speech_key(const SDL_KeyboardEvent& key) {
     if (key.keysym.sym == SDLK_r) {
         if (!last_message.empty()) seams.speech->say(Priority::message, last_message);
     } else if (app.SCREEN_MODE == GAME_MODE) {
-        say(Priority::message, speech::position_words(BOARD));
+        // Read on request, it is not what R repeats: that stays the game's last news.
+        seams.speech->say(Priority::message, speech::position_words(BOARD));
     }
     return true;
 }

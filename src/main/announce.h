@@ -58,8 +58,8 @@ void announce_not_saved();
 // B turned the board.
 void announce_orientation();
 
-// R repeats the last message, P reads the position; false for any other key (a held key
-// speaks once).
+// R repeats the last message (not a position P read), P reads the position; false for any
+// other key (a held key speaks once).
 bool speech_key(const SDL_KeyboardEvent& key);
 
 }  // namespace brackwell

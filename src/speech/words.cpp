@@ -45,15 +45,20 @@ std::vector<std::string> target_names(std::span<const chess::Move> moves) {
     return names;
 }
 
-// The pieces of one colour and type by square, from a1 to h8, under their type's name in
-// the singular or the plural: "king e1", "rooks a1 and h1"; empty when there are none.
+// The pieces of one colour and type by square, file by file from a to h, under their type's
+// name in the singular or the plural: "king e1", "rooks a1 and h1", "pawns a2, b3 and c2";
+// empty when there are none.
 std::string pieces_words(const chess::Position& position, chess::Colour colour,
                          chess::PieceType type) {
+    std::vector<chess::Square> found;
+    for (chess::Bitboard b = position.pieces(colour, type); b;) found.push_back(chess::pop_lsb(b));
+    if (found.empty()) return {};
+    std::sort(found.begin(), found.end(), [](chess::Square a, chess::Square b) {
+        return std::pair(chess::file_of(a), chess::rank_of(a)) <
+               std::pair(chess::file_of(b), chess::rank_of(b));
+    });
     std::vector<std::string> squares;
-    for (chess::Bitboard b = position.pieces(colour, type); b;) {
-        squares.push_back(chess::square_name(chess::pop_lsb(b)));
-    }
-    if (squares.empty()) return {};
+    for (const chess::Square s : found) squares.push_back(chess::square_name(s));
     std::string name(chess::piece_type_name(type));
     if (squares.size() > 1) name += 's';
     return name + ' ' + listed(squares, " and ");

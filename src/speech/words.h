@@ -41,8 +41,8 @@ std::string takeback_words(const chess::Position& before);
 // "takeback not allowed, black to move" or "takeback not allowed, no move pair to take back".
 std::string takeback_refused_words(chess::Colour player, const chess::Position& position);
 
-// The whole position: each side's pieces by square, kings first and pawns last, then the
-// side to move (and check): "white: king e1, queen d1, rooks a1 and h1, ... pawns a2, ... and
+// The whole position: each side's pieces by square (file by file), kings first and pawns last, then
+// the side to move (and check): "white: king e1, queen d1, rooks a1 and h1, ... pawns a2, ... and
 // h2. black: ... . white to move".
 std::string position_words(const chess::Position& position);
 

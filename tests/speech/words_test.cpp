@@ -118,6 +118,11 @@ TEST(PositionWordsTest, ReadsEachSidesPiecesBySquareThenTheSideToMove) {
               "pawns a2, b2, c2, d2, e2, f2, g2 and h2. "
               "black: king e8, queen d8, rooks a8 and h8, bishops c8 and f8, knights b8 and g8, "
               "pawns a7, b7, c7, d7, e7, f7, g7 and h7. white to move");
+    EXPECT_EQ(position_words(play({"e4", "c5"})),
+              "white: king e1, queen d1, rooks a1 and h1, bishops c1 and f1, knights b1 and g1, "
+              "pawns a2, b2, c2, d2, e4, f2, g2 and h2. "
+              "black: king e8, queen d8, rooks a8 and h8, bishops c8 and f8, knights b8 and g8, "
+              "pawns a7, b7, c5, d7, e7, f7, g7 and h7. white to move");
     EXPECT_EQ(position_words(fen("4k3/8/8/8/8/8/3q4/4K3 w - - 0 1")),
               "white: king e1. black: king e8, queen d2. white to move, in check");
 }
