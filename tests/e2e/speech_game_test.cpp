@@ -180,7 +180,8 @@ TEST_F(SpeechGameTest, AGameToMateByKeysIsHeardInOrderThroughTheSpeechServer) {
 }
 
 // As Black, through the recording speaker: the opening reply announced after "thinking", the
-// refused takeback says whose move it is, P reads the position, and a selection cleared.
+// refused takeback says why, a selection cleared, P reads the position and R repeats the
+// last news.
 TEST_F(SpeechGameTest, AsBlackTheOpponentsMoveThePositionAndTheRefusalsAreSaid) {
     RecordingSpeaker speaker;
     seams.speech = &speaker;
@@ -198,6 +199,7 @@ TEST_F(SpeechGameTest, AsBlackTheOpponentsMoveThePositionAndTheRefusalsAreSaid) 
     key(SDLK_LEFT);   // d7 as Black sees it is to the right; left is f7
     key(SDLK_SPACE);  // not a move: the selection is cleared
     key(SDLK_p);
+    key(SDLK_r);  // the last news again, not the position
 
     chess::Position after_opening;
     after_opening.push(opening);
@@ -214,6 +216,7 @@ TEST_F(SpeechGameTest, AsBlackTheOpponentsMoveThePositionAndTheRefusalsAreSaid) 
         {Priority::text, "f7, black pawn"},
         {Priority::text, "nothing selected"},
         {Priority::message, speech::position_words(after_opening)},
+        {Priority::message, "takeback not allowed, no move pair to take back"},
     };
     EXPECT_EQ(speaker.said, expected);
 }
