@@ -13,6 +13,11 @@
 
 #include "support/speech_server.h"
 
+// Under LeakSanitizer: speech-dispatcher's client library keeps a few bytes of its own reason
+// text (allocated through GLib) when a connection fails, as the tests without a server make
+// it; nothing of this program allocates through GLib.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libglib-2.0.so\n"; }
+
 namespace brackwell::speech {
 namespace {
 
