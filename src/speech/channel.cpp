@@ -51,6 +51,14 @@ std::optional<Library> load(const std::string& name, std::string& reason) {
     return library;
 }
 
+// The client library formats its commands in buffers of its own, shared by all connections:
+// one call into it at a time in the whole process. Never destroyed, as a worker left behind
+// at the end may still hold it.
+std::mutex& library_use() {
+    static std::mutex& use = *new std::mutex;
+    return use;
+}
+
 // The server's reason on one line, without its trailing line end.
 std::string one_line(std::string text) {
     std::replace(text.begin(), text.end(), '\n', ' ');
@@ -99,6 +107,7 @@ void work(const std::shared_ptr<State>& state) {
     const auto library = load(state->options.library, reason);
     if (!library) return go_down(*state, reason);
     char* error = nullptr;
+    std::unique_lock use(library_use());
     SpdConnection* connection =
         library->open2(state->options.client.c_str(), "main", nullptr, SPD_MODE_SINGLE, nullptr,
                        state->options.start_server ? 1 : 0, &error);
@@ -108,6 +117,7 @@ void work(const std::shared_ptr<State>& state) {
         return go_down(*state, reason);
     }
     std::free(error);
+    use.unlock();
     for (;;) {
         std::pair<Priority, std::string> next;
         {
@@ -120,12 +130,16 @@ void work(const std::shared_ptr<State>& state) {
             state->sending = true;
         }
         const int priority = next.first == Priority::text ? SPD_TEXT : SPD_MESSAGE;
+        use.lock();
         if (library->say(connection, priority, next.second.c_str()) < 0) {
             // A server that went away: the line is down; the game goes on without speech.
             library->close(connection);
+            use.unlock();
             return go_down(*state, "speech-dispatcher stopped answering");
         }
+        use.unlock();
     }
+    use.lock();
     library->close(connection);
 }
 
