@@ -11,5 +11,5 @@ int main(int argc, char** argv) {
     if (auto status =
             brackwell::answer_arguments(brackwell::GAME_COMMAND_LINE, args, std::cout, std::cerr))
         return *status;
-    return brackwell::run_program();
+    return brackwell::run_program({}, brackwell::speech_choice(args));
 }

@@ -4,9 +4,12 @@
 # nobody thinking) for the given number of seconds each, and prints the share of one core and
 # the resident memory of each.
 #
-#   bench/desktop/idle-cost.sh <build dir> [seconds, default 10] [screen, default 1024x768]
+#   bench/desktop/idle-cost.sh <build dir> [seconds, default 10] [screen, default 1024x768] \
+#     [game arguments, such as --speech]
 #
-# The screen decides the window's start size: 1600 x 1200 on a 3840x2160 screen.
+# The screen decides the window's start size: 1600 x 1200 on a 3840x2160 screen. With
+# --speech the game speaks to the speech server that SPEECHD_ADDRESS names, or starts the
+# user's own.
 set -euo pipefail
 build=$(realpath "${1:?usage: idle-cost.sh <build dir> [seconds] [screen]}")
 seconds=${2:-10}
@@ -30,7 +33,7 @@ gcc -shared -fPIC -O2 -o "$work/first_present.so" "$(dirname "$0")/first_present
 cd "$work"
 start=$(now_ms)
 LD_PRELOAD="$work/first_present.so" BRACKWELL_BENCH_FIRST_PRESENT="$work/first" \
-  SDL_AUDIODRIVER=dummy "$game" >"$work/out.log" 2>&1 &
+  SDL_AUDIODRIVER=dummy "$game" "${@:4}" >"$work/out.log" 2>&1 &
 game_pid=$!
 until [ -s "$work/first" ]; do sleep 0.01; done
 wid=$(xdotool search --sync --name '^brackwell$' | head -n 1)

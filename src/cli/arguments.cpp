@@ -8,9 +8,9 @@ namespace brackwell {
 
 const CommandLine GAME_COMMAND_LINE{
     "brackwell",
-    "Usage: brackwell [--help | --version]\n"
-    "Play chess against a small built-in opponent. Without arguments the game opens its\n"
-    "window on the menu, where you choose to play White or Black.\n"
+    "Usage: brackwell [--speech | --no-speech | --help | --version]\n"
+    "Play chess against a small built-in opponent. The game opens its window on the menu,\n"
+    "where you choose to play White or Black.\n"
     "\n"
     "In the game:\n"
     "  left mouse button  select a piece of the side to move, then press a marked\n"
@@ -21,12 +21,21 @@ const CommandLine GAME_COMMAND_LINE{
     "  B                  turn the board\n"
     "  F11                switch between a window and full screen\n"
     "  Escape             quit\n"
+    "  R                  repeat the last message spoken\n"
+    "  P                  speak the whole position\n"
+    "\n"
+    "Speech: every change on the board, the cursor and the focused button are spoken\n"
+    "through speech-dispatcher, the desktop's speech server, when the desktop's screen\n"
+    "reader is on, or always with --speech.\n"
     "\n"
     "Every finished game is saved as a PGN file in games/ under the working directory.\n"
     "\n"
     "Options:\n"
-    "  --help     show this help and exit\n"
-    "  --version  show the version and exit\n"};
+    "  --speech     speak the game through speech-dispatcher\n"
+    "  --no-speech  speak nothing, even when the screen reader is on\n"
+    "  --help       show this help and exit\n"
+    "  --version    show the version and exit\n",
+    true};
 
 // The version comes from the build, so the program and its package never disagree.
 std::string_view project_version() { return PROJECT_VERSION; }
@@ -35,17 +44,31 @@ std::string_view project_version() { return PROJECT_VERSION; }
 std::optional<int> answer_arguments(const CommandLine& command, std::span<char* const> args,
                                     std::ostream& out, std::ostream& err) {
     if (args.empty()) return std::nullopt;
-    auto known = [](std::string_view arg) { return arg == "--help" || arg == "--version"; };
+    auto answered = [](std::string_view arg) { return arg == "--help" || arg == "--version"; };
+    auto known = [&](std::string_view arg) {
+        return answered(arg) || (command.speech && (arg == "--speech" || arg == "--no-speech"));
+    };
     auto unknown = std::find_if_not(args.begin(), args.end(), known);
     if (unknown != args.end()) {
         err << command.program << ": unknown argument '" << *unknown << "'\n" << command.usage;
         return 2;
     }
-    if (std::string_view(args.front()) == "--help")
+    auto answer = std::find_if(args.begin(), args.end(), answered);
+    if (answer == args.end()) return std::nullopt;
+    if (std::string_view(*answer) == "--help")
         out << command.usage;
     else
         out << command.program << ' ' << project_version() << '\n';
     return 0;
+}
+
+std::optional<bool> speech_choice(std::span<char* const> args) {
+    std::optional<bool> choice;
+    for (const std::string_view arg : args) {
+        if (arg == "--speech") choice = true;
+        if (arg == "--no-speech") choice = false;
+    }
+    return choice;
 }
 
 }  // namespace brackwell

@@ -143,7 +143,7 @@ std::string archive_stamp(const std::tm& local) {
 }
 
 // The wall clock is the seam's, or the real one when no start-up has set the seam.
-void save_PGN(const chess::Position& board) {
+std::string save_PGN(const chess::Position& board) {
     const std::string text = chess::to_pgn(board) + "\n";
     const std::string stamp =
         archive_stamp(seams.local_time ? seams.local_time() : local_time_now());
@@ -151,7 +151,7 @@ void save_PGN(const chess::Position& board) {
     const std::string temporary = write_temporary(stamp, text, archive_name(stamp, 1));
     for (int n = 1;; ++n) {
         try {
-            if (name_file(temporary, archive_name(stamp, n))) return;
+            if (name_file(temporary, archive_name(stamp, n))) return archive_name(stamp, n);
         } catch (...) {
             ::unlink(temporary.c_str());
             throw;

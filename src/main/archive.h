@@ -38,7 +38,8 @@ std::string archive_stamp(const std::tm& local);
 // flushed to the disk, and the directory is flushed after, so a failed save leaves no partial
 // file and a saved game survives a power cut; a failed flush is a failed save. Creates "games"
 // when no entry of that name exists, and flushes the working directory then.
-// Throws ArchiveError on failure.
-void save_PGN(const chess::Position& board);
+// Gives the file's path, relative to the working directory ("games/<stamp>.pgn"). Throws
+// ArchiveError on failure.
+std::string save_PGN(const chess::Position& board);
 
 }  // namespace brackwell

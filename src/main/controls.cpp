@@ -6,6 +6,7 @@
 
 #include "chess/notation.h"
 #include "components/shared.h"
+#include "main/announce.h"
 #include "main/app_state.h"
 #include "main/archive.h"
 #include "main/game_screen.h"
@@ -41,6 +42,7 @@ std::string failure_line(const std::exception& failure) {
 void takeback(const std::any&) {
     std::cout << "takeback clicked\n";
     if (takeback_allowed()) {
+        announce_takeback(BOARD);
         BOARD.pop();
         BOARD.pop();
         app.gen_next_move_flag = false;
@@ -51,6 +53,7 @@ void takeback(const std::any&) {
         std::cout << "takeback not allowed\n"
                   << "player: " << colour_text(app.PLAYER) << '\n'
                   << "turn: " << colour_text(BOARD.side_to_move()) << '\n';
+        announce_takeback_refused();
     }
     std::cout.flush();
 }
@@ -59,9 +62,10 @@ void go_menu(const std::any&) {
     app.save_failure.clear();
     if (BOARD.is_game_over()) {
         try {
-            save_PGN(BOARD);
+            announce_saved(save_PGN(BOARD));
         } catch (const std::exception& failure) {
             app.save_failure = failure_line(failure);
+            announce_not_saved();
             throw;
         }
     }
@@ -72,6 +76,7 @@ void go_menu(const std::any&) {
     // A move still pending belongs to the game just left; it must not be played on the new one.
     app.gen_next_move_flag = false;
     clear_selection();
+    announce_menu();
 }
 
 bool archive_before_exit() {

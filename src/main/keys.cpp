@@ -1,6 +1,7 @@
 #include "main/keys.h"
 
 #include "chess/types.h"
+#include "main/announce.h"
 #include "main/app_state.h"
 #include "main/layout.h"
 #include "main/seams.h"
@@ -45,6 +46,7 @@ void lead() {
 bool bring_focus_back() {
     if (app.keys_lead || !app.key_focus) return false;
     lead();
+    announce_focus();  // heard where it is, as it is seen
     return true;
 }
 
@@ -68,6 +70,7 @@ void move_focus(int step) {
     app.key_focus = menu ? step_focus(MENU_ORDER, step) : step_focus(GAME_ORDER, step);
     if (app.key_focus == KeyFocus::board && !app.cursor) app.cursor = first_cursor_square();
     lead();
+    announce_focus();
 }
 
 // An arrow key in a game: shows the cursor where it was, or moves it when it shows already.
@@ -85,6 +88,7 @@ void move_cursor(int right, int down) {
         app.cursor = square_at({column * SQUARE_SIZE, row * SQUARE_SIZE}, {0, 0}, app.FLIP_BOARD);
     }
     lead();
+    announce_cursor();
 }
 
 // The key as the keyboard play takes it: with Num Lock off the keypad's 8, 2, 4 and 6 are its

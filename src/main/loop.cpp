@@ -7,6 +7,7 @@
 #include <iostream>
 #include <string>
 
+#include "main/announce.h"
 #include "main/app_state.h"
 #include "main/game_screen.h"
 #include "main/keys.h"
@@ -45,9 +46,10 @@ void handle_event(const SDL_Event& event) {
                 if (event.key.repeat) break;  // a held B turns the board once
                 app.FLIP_BOARD = !app.FLIP_BOARD;
                 std::cout << (app.FLIP_BOARD ? "True" : "False") << std::endl;
+                announce_orientation();
             } else if (event.key.keysym.sym == SDLK_F11) {
                 if (!event.key.repeat) toggle_fullscreen();
-            } else {
+            } else if (!speech_key(event.key)) {
                 handle_play_key(event.key);
             }
             break;
@@ -103,6 +105,7 @@ void game_pass() {
 
 // A press that the buttons of this pass have seen is spent.
 void run_pass() {
+    speech_pass();
     handle_events();
     if (app.SCREEN_MODE == MENU_MODE) {
         menu_pass();
@@ -117,19 +120,25 @@ void run_loop() {
     while (app.running) run_pass();
 }
 
-int run_program(const std::function<void()>& prepare) {
+int run_program(const std::function<void()>& prepare, std::optional<bool> speech) {
+    // The speech starts first: its line to the server (or the desktop's answer) comes while
+    // the window opens.
+    start_speech(speech);
     std::unique_ptr<Shell> program;
     try {
         program = start_up();
     } catch (const std::exception& failure) {
         std::cerr << "brackwell: " << one_line(failure.what()) << std::endl;
+        stop_speech();
         return 1;
     }
     if (prepare) prepare();
     run_loop();
     // A finished game left on the screen is archived as "back to menu" would; if that fails, its
     // text is on standard error and the status tells.
-    return leave_game();
+    const int status = leave_game();
+    stop_speech();
+    return status;
 }
 
 }  // namespace brackwell

@@ -16,16 +16,17 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 
 namespace brackwell {
 
 // Takes every waiting event, in order of arrival: a quit request, Escape, the window destroyed
 // from outside or a hang-up (ways_out.h) clears running and drops the rest of the take; B (any
 // modifiers, not repeated) inverts FLIP_BOARD and prints "True"/"False"; F11 (not repeated)
-// switches full screen; left presses and releases, Space and Enter, and the window going away
-// or coming back go to the press (press.h); arrows and Tab move the keys' focus, and pointer
-// motion gives the lights back to the pointer (keys.h); a window event has the picture shown
-// anew. Everything else is ignored.
+// switches full screen; R and P go to the speech (announce.h); left presses and releases, Space
+// and Enter, and the window going away or coming back go to the press (press.h); arrows and Tab
+// move the keys' focus, and pointer motion gives the lights back to the pointer (keys.h); a
+// window event has the picture shown anew. Everything else is ignored.
 void handle_events();
 
 // One game frame after the events: turn flow, game screen, frame + 1, present, pace. A frame
@@ -44,6 +45,7 @@ void run_loop();
 // on standard error and gives exit status 1. At the end a finished game still on the game
 // screen is archived (archive_before_exit); a failed save there gives exit status 1 too.
 // `prepare`, when given, runs between start-up and the loop: a test sets up its game there.
-int run_program(const std::function<void()>& prepare = {});
+// `speech` turns speech on or off, or (none) follows the desktop's screen reader (announce.h).
+int run_program(const std::function<void()>& prepare = {}, std::optional<bool> speech = false);
 
 }  // namespace brackwell

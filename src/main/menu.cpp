@@ -3,6 +3,7 @@
 #include <string>
 
 #include "components/shared.h"
+#include "main/announce.h"
 #include "main/app_state.h"
 #include "main/keys.h"
 #include "main/layout.h"
@@ -30,6 +31,7 @@ void start_game(chess::Colour colour) {
     app.gen_next_move_timer = app.gen_next_move_flag ? next_move_due() : 0;
     clear_selection();
     reset_keys();
+    announce_game_start();
 }
 
 }  // namespace

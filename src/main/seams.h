@@ -1,18 +1,21 @@
 // The places where the game meets the outside world and a test can stand in for it: the
 // pointer (in window pixels; the shell maps it into the picture, see view.h), what the window
-// system knows of it beyond SDL's events, the frame clock, the random source, the sound player
-// and the wall clock.
+// system knows of it beyond SDL's events, the frame clock, the random source, the sound player,
+// the wall clock and the speech.
 //
 // `seams` holds the ones in use. Start-up fills every member left empty with the real one
 // (SdlMouse, SdlFrameClock, a Random seeded from std::random_device, MixerSoundPlayer over the
 // five loaded sounds, local_time_now, SdlWindowPointer) and empties those again when the shell
-// goes away. A test sets the members it wants before start-up (or at any time after it):
+// goes away; the speech is set by start_speech (announce.h) only when speech is on, else left
+// empty. A test sets the members it wants before start-up (or at any time after it):
 //
 //     FixedMouse mouse{{125, 425}};
 //     CountingFrameClock clock;
 //     Random random{7};
 //     RecordingSoundPlayer sounds;
+//     RecordingSpeaker speech;
 //     seams.MOUSE = &mouse; seams.clock = &clock; seams.random = &random; seams.sounds = &sounds;
+//     seams.speech = &speech;
 //     seams.local_time = [] { std::tm t{}; t.tm_year = 124; t.tm_mday = 1; return t; };
 //     FixedWindowPointer window_pointer;  // SDL and the window system agree: nothing held
 //     seams.window_pointer = &window_pointer;
@@ -26,11 +29,14 @@
 #include <array>
 #include <ctime>
 #include <functional>
+#include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "components/mouse.h"
 #include "components/shared.h"
+#include "speech/channel.h"
 
 namespace brackwell {
 
@@ -135,6 +141,33 @@ class RecordingSoundPlayer final : public SoundPlayer {
     std::vector<MoveSound> played;
 };
 
+// Speaks words through the desktop's speech server. One call hands the words over and returns
+// at once.
+class Speaker {
+  public:
+    virtual ~Speaker() = default;
+    virtual void say(speech::Priority priority, std::string_view words) = 0;
+};
+
+// The real speaker: a line to the speech server (speech/channel.h).
+class ChannelSpeaker final : public Speaker {
+  public:
+    explicit ChannelSpeaker(speech::ChannelOptions options = {}) : channel(std::move(options)) {}
+    void say(speech::Priority priority, std::string_view words) override {
+        channel.say(priority, std::string(words));
+    }
+    speech::Channel channel;
+};
+
+// A speaker for tests: it records every message, in order, and speaks nothing.
+class RecordingSpeaker final : public Speaker {
+  public:
+    void say(speech::Priority priority, std::string_view words) override {
+        said.emplace_back(priority, std::string(words));
+    }
+    std::vector<std::pair<speech::Priority, std::string>> said;
+};
+
 // The local date and time of day, read when a game is archived.
 using LocalTime = std::function<std::tm()>;
 // The real wall clock: the local time now, to the second.
@@ -148,6 +181,7 @@ struct Seams {
     SoundPlayer* sounds = nullptr;
     LocalTime local_time;
     WindowPointer* window_pointer = nullptr;
+    Speaker* speech = nullptr;  // none: speech is off
 };
 
 extern Seams seams;

@@ -3,6 +3,7 @@
 #include "components/game/ends.h"
 #include "components/game/engine.h"
 #include "components/shared.h"
+#include "main/announce.h"
 #include "main/app_state.h"
 #include "main/press.h"
 #include "main/sounds.h"
@@ -13,13 +14,17 @@ namespace {
 
 // Step 1: whether the game has ended; an ended game takes no press but on "back to menu".
 void find_result() {
+    const bool was_over = app.game_over;
     app.game_over = get_game_result(BOARD).over;
-    if (app.game_over) take_press_in_ended_game();
+    if (!app.game_over) return;
+    if (!was_over) announce_result(get_game_result(BOARD).text);
+    take_press_in_ended_game();
 }
 
 // Plays `move` on BOARD with its sound.
 void play(const chess::Move& move) {
     play_move_sound(BOARD, move, BOARD.side_to_move() == chess::White);
+    announce_move(BOARD, move);
     BOARD.push(move);
 }
 
@@ -51,6 +56,7 @@ bool play_selected_move(chess::Square square) {
         clear_selection();
         app.gen_next_move_flag = true;
         app.gen_next_move_timer = next_move_due();
+        announce_thinking();
         return true;
     }
     return false;
@@ -65,9 +71,13 @@ void handle_press() {
     if (!square) {
         clear_selection();
     } else if (app.sel_square && !app.piece_moves.empty()) {
-        if (!play_selected_move(*square)) clear_selection();
+        if (!play_selected_move(*square)) {
+            clear_selection();
+            announce_selection();
+        }
     } else {
         select(*square);
+        announce_selection();
     }
 }
 

@@ -44,7 +44,7 @@ for program in "$game" "$uci"; do
 
   run "$program" --help
   [ "$status" -eq 0 ] || fail "$name --help: status $status"
-  [[ "$out" == "Usage: $name [--help | --version]"* ]] || fail "$name --help: no usage: $out"
+  [[ "$out" == "Usage: $name ["*"--help | --version]"* ]] || fail "$name --help: no usage: $out"
   [[ "$out" != *uciok* ]] || fail "$name --help: went on to read commands"
   [ -z "$err" ] || fail "$name --help wrote to standard error: $err"
 
@@ -61,10 +61,15 @@ for program in "$game" "$uci"; do
   refused "$program" "" ""
 done
 
-# The game's help tells the keys and where the games go.
+# The console takes no speech options; the game's are no answer: "--help" still answers.
+refused "$uci" --speech --speech
+run "$game" --no-speech --help
+[ "$status" -eq 0 ] && [[ "$out" == "Usage: brackwell "* ]] || fail "brackwell --no-speech --help: $out"
+
+# The game's help tells the keys, the speech and where the games go.
 run "$game" --help
 for word in "left mouse button" "arrow keys" "Space, Enter" "Tab" "  B " "F11" "Escape" "games/" \
-  "working directory"; do
+  "working directory" "  R " "  P " "--speech" "--no-speech" "speech-dispatcher"; do
   [[ "$out" == *"$word"* ]] || fail "brackwell --help does not mention '$word'"
 done
 

@@ -27,10 +27,13 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Section)" = games ] || fail "section $(field Section)"
 depends=$(field Depends)
 echo "depends: $depends"
-for dependency in fonts-inter libsdl2-2.0-0 libsdl2-image-2.0-0 libsdl2-mixer-2.0-0 \
+for dependency in fonts-inter libsdl2-2.0-0 libsdl2-image-2.0-0 libsdl2-mixer-2.0-0 libdbus-1-3 \
     libsdl2-ttf-2.0-0 libc6; do
   [[ ", $depends," == *", $dependency"[\ ,]* ]] || fail "Depends lacks $dependency"
 done
+# The speech server is recommended; its client library is loaded at run time, not depended on.
+[ "$(field Recommends)" = speech-dispatcher ] || fail "Recommends is '$(field Recommends)'"
+[[ "$depends" != *libspeechd* ]] || fail "Depends names the speech client library: $depends"
 dpkg-deb -e "$deb" "$work/control"
 control_files=$(cd "$work/control" && echo *)
 [ "$control_files" = "control md5sums" ] ||

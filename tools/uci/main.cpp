@@ -26,7 +26,8 @@ const brackwell::CommandLine UCI_COMMAND_LINE{
     "\n"
     "Options:\n"
     "  --help     show this help and exit\n"
-    "  --version  show the version and exit\n"};
+    "  --version  show the version and exit\n",
+    false};
 
 }  // namespace
 

@@ -1,0 +1,275 @@
+// Whole games by ear: from the menu to the end by the keys alone, with every word the game says
+// checked in order. One game goes through a real speech-dispatcher of the test's own (the
+// messages as its protocol log received them); one through the recording speaker.
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include "e2e/game_fixture.h"
+#include "main/announce.h"
+#include "speech/words.h"
+#include "support/speech_server.h"
+
+// Under LeakSanitizer: speech-dispatcher's client library keeps a few bytes of its own reason
+// text (allocated through GLib) when a connection fails, as the tests without a server make
+// it; nothing of this program allocates through GLib.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libglib-2.0.so\n"; }
+
+namespace brackwell::test {
+namespace {
+
+using speech::Priority;
+
+class SpeechGameTest : public GameTest {
+  protected:
+    void TearDown() override {
+        seams.speech = nullptr;
+        GameTest::TearDown();
+    }
+    // A key pressed and released in one pass; then what it said is handed over.
+    void key(SDL_Keycode k) {
+        push_key(k);
+        run_pass();
+        if (settle) settle();
+    }
+    // The cursor taken to `target` by the shortest way of arrow keys (as the screen shows the
+    // board), then Space.
+    void press_square(chess::Square target) {
+        ASSERT_TRUE(app.cursor);
+        const SDL_Rect to = square_rect(target, app.FLIP_BOARD);
+        for (int i = 0; i < 16 && app.cursor != target; ++i) {
+            const SDL_Rect at = square_rect(*app.cursor, app.FLIP_BOARD);
+            if (at.x != to.x) {
+                key(at.x < to.x ? SDLK_RIGHT : SDLK_LEFT);
+            } else {
+                key(at.y < to.y ? SDLK_DOWN : SDLK_UP);
+            }
+        }
+        ASSERT_EQ(app.cursor, target);
+        key(SDLK_SPACE);
+    }
+    void play_by_keys(const std::string& san) {
+        const chess::Move move = chess::parse_san(BOARD, san);
+        press_square(move.from_square);
+        press_square(move.to_square);
+        ASSERT_EQ(BOARD.move_history().back(), move) << san;
+    }
+    std::function<void()> settle;
+};
+
+// The fool's mate from the keys, with a takeback on the way. The player, who plays White, also
+// makes Black's moves while the opponent thinks, as a press on a piece of the side to move may.
+TEST_F(SpeechGameTest, AGameToMateByKeysIsHeardInOrderThroughTheSpeechServer) {
+    SpeechServer server;
+    if (!server.failure().empty()) GTEST_SKIP() << server.failure();
+    TemporaryWorkingDirectory dir;
+    {
+        ChannelSpeaker speaker;
+        seams.speech = &speaker;
+        settle = [&] {
+            for (int i = 0; i < 2000 && !speaker.channel.settled(); ++i) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        };
+        mouse.point = {5, 595};
+        run_pass();
+        key(SDLK_DOWN);    // "play game as white"
+        key(SDLK_RETURN);  // the game
+        key(SDLK_UP);      // the cursor on e2
+        key(SDLK_SPACE);   // selects the pawn
+        key(SDLK_UP);
+        key(SDLK_UP);
+        key(SDLK_SPACE);  // e4
+        await_opponent();
+        settle();
+        ASSERT_EQ(BOARD.move_history().size(), 2u);
+        const chess::Move reply = BOARD.move_history().back();
+        const chess::Position before_reply = test::play({"e4"});
+        key(SDLK_TAB);    // "takeback"
+        key(SDLK_SPACE);  // takes both back
+        key(SDLK_SPACE);  // refused: nothing left to take back
+        key(SDLK_TAB);    // "back to menu"
+        key(SDLK_TAB);    // the board again, its cursor on e4
+        key(SDLK_b);      // the board turned, and back
+        key(SDLK_b);
+        play_by_keys("f3");
+        play_by_keys("e5");
+        play_by_keys("g4");
+        play_by_keys("Qh4");
+        run_pass();  // the result
+        settle();
+        key(SDLK_r);  // the result again
+        key(SDLK_TAB);
+        key(SDLK_TAB);     // "back to menu"
+        key(SDLK_RETURN);  // saved
+        run_pass();
+        settle();
+        seams.speech = nullptr;
+
+        const std::string reply_words = speech::move_words(before_reply, reply);
+        const std::vector<Heard> expected = {
+            {"TEXT", "play game as white"},
+            {"MESSAGE", "new game, you play white"},
+            {"TEXT", "e2, white pawn"},
+            {"TEXT", "white pawn e2, to e3 or e4"},
+            {"TEXT", "e3, empty, a move"},
+            {"TEXT", "e4, empty, a move"},
+            {"MESSAGE", "white pawn e2 to e4"},
+            {"TEXT", "thinking"},
+            {"MESSAGE", reply_words},
+            {"TEXT", "takeback"},
+            {"MESSAGE", "taken back: white pawn e2 to e4, " + reply_words},
+            {"MESSAGE", "takeback not allowed, no move pair to take back"},
+            {"TEXT", "back to menu"},
+            {"TEXT", "e4, empty"},
+            {"MESSAGE", "black at the bottom"},
+            {"MESSAGE", "white at the bottom"},
+            // f3: from e4 to f2, select, up to f3
+            {"TEXT", "f4, empty"},
+            {"TEXT", "f3, empty"},
+            {"TEXT", "f2, white pawn"},
+            {"TEXT", "white pawn f2, to f3 or f4"},
+            {"TEXT", "f3, empty, a move"},
+            {"MESSAGE", "white pawn f2 to f3"},
+            {"TEXT", "thinking"},
+            // e5 for Black: from f3 to e7, down to e5
+            {"TEXT", "e3, empty"},
+            {"TEXT", "e4, empty"},
+            {"TEXT", "e5, empty"},
+            {"TEXT", "e6, empty"},
+            {"TEXT", "e7, black pawn"},
+            {"TEXT", "black pawn e7, to e6 or e5"},
+            {"TEXT", "e6, empty, a move"},
+            {"TEXT", "e5, empty, a move"},
+            {"MESSAGE", "black pawn e7 to e5"},
+            {"TEXT", "thinking"},
+            // g4: from e5 to g2, up to g4
+            {"TEXT", "f5, empty"},
+            {"TEXT", "g5, empty"},
+            {"TEXT", "g4, empty"},
+            {"TEXT", "g3, empty"},
+            {"TEXT", "g2, white pawn"},
+            {"TEXT", "white pawn g2, to g3 or g4"},
+            {"TEXT", "g3, empty, a move"},
+            {"TEXT", "g4, empty, a move"},
+            {"MESSAGE", "white pawn g2 to g4"},
+            {"TEXT", "thinking"},
+            // Qh4: from g4 to d8, then to h4
+            {"TEXT", "f4, empty"},
+            {"TEXT", "e4, empty"},
+            {"TEXT", "d4, empty"},
+            {"TEXT", "d5, empty"},
+            {"TEXT", "d6, empty"},
+            {"TEXT", "d7, black pawn"},
+            {"TEXT", "d8, black queen"},
+            {"TEXT", "black queen d8, to e7, f6, g5 or h4"},
+            {"TEXT", "e8, black king"},
+            {"TEXT", "f8, black bishop"},
+            {"TEXT", "g8, black knight"},
+            {"TEXT", "h8, black rook"},
+            {"TEXT", "h7, black pawn"},
+            {"TEXT", "h6, empty"},
+            {"TEXT", "h5, empty"},
+            {"TEXT", "h4, empty, a move"},
+            {"MESSAGE", "black queen d8 to h4, checkmate"},
+            {"MESSAGE", "black wins by checkmate"},
+            {"MESSAGE", "black wins by checkmate"},
+            {"TEXT", "takeback"},
+            {"TEXT", "back to menu"},
+            {"MESSAGE", "game saved as games/2024-05-17_21-05-03.pgn"},
+            {"MESSAGE", "menu"},
+        };
+        EXPECT_EQ(server.await(expected.size()), expected);
+    }
+}
+
+// As Black, through the recording speaker: the opening reply announced after "thinking", the
+// refused takeback says why, a selection cleared, P reads the position and R repeats the
+// last news.
+TEST_F(SpeechGameTest, AsBlackTheOpponentsMoveThePositionAndTheRefusalsAreSaid) {
+    RecordingSpeaker speaker;
+    seams.speech = &speaker;
+    mouse.point = {5, 595};
+    run_pass();
+    key(SDLK_UP);  // "play game as black"
+    key(SDLK_SPACE);
+    await_opponent();
+    const chess::Move opening = BOARD.move_history().front();
+    key(SDLK_TAB);    // "takeback"
+    key(SDLK_SPACE);  // refused
+    key(SDLK_TAB);
+    key(SDLK_TAB);    // the board: e7
+    key(SDLK_SPACE);  // the pawn
+    key(SDLK_LEFT);   // d7 as Black sees it is to the right; left is f7
+    key(SDLK_SPACE);  // not a move: the selection is cleared
+    key(SDLK_p);
+    key(SDLK_r);  // the last news again, not the position
+
+    chess::Position after_opening;
+    after_opening.push(opening);
+    const std::vector<std::pair<Priority, std::string>> expected = {
+        {Priority::text, "play game as black"},
+        {Priority::message, "new game, you play black"},
+        {Priority::text, "thinking"},
+        {Priority::message, speech::move_words(chess::Position(), opening)},
+        {Priority::text, "takeback"},
+        {Priority::message, "takeback not allowed, no move pair to take back"},
+        {Priority::text, "back to menu"},
+        {Priority::text, "e7, black pawn"},
+        {Priority::text, "black pawn e7, to e6 or e5"},
+        {Priority::text, "f7, black pawn"},
+        {Priority::text, "nothing selected"},
+        {Priority::message, speech::position_words(after_opening)},
+        {Priority::message, "takeback not allowed, no move pair to take back"},
+    };
+    EXPECT_EQ(speaker.said, expected);
+}
+
+// Without the client library or without a server: one line on standard error, once, and the
+// game plays on by the keys as before.
+TEST_F(SpeechGameTest, WithoutTheLibraryOrAServerOneLineSaysWhyAndTheGamePlays) {
+    ::setenv("SPEECHD_ADDRESS", "unix_socket:/nonexistent/brackwell/socket", 1);
+    for (const auto& options : {speech::ChannelOptions{.library = "libbrackwell-absent.so.9"},
+                                speech::ChannelOptions{.start_server = false}}) {
+        reset_app_state();
+        CapturedOutput out(std::cerr);
+        {
+            ChannelSpeaker speaker(options);
+            seams.speech = &speaker;
+            mouse.point = {5, 595};
+            run_pass();
+            key(SDLK_DOWN);
+            key(SDLK_RETURN);
+            key(SDLK_UP);
+            play_by_keys("e4");
+            for (int i = 0; i < 2000 && speaker.channel.settled() == false; ++i) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+            passes(3);
+            seams.speech = nullptr;
+        }
+        EXPECT_EQ(BOARD.move_history().size(), 1u);
+        const std::string err = out.str();
+        EXPECT_EQ(err.rfind("brackwell: no speech: ", 0), 0u) << err;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    }
+    ::unsetenv("SPEECHD_ADDRESS");
+}
+
+// Speech off (no speaker in the seam): a whole game plays exactly as before and nothing breaks.
+TEST_F(SpeechGameTest, WithSpeechOffNothingIsSaidAndTheKeysStillPlay) {
+    ASSERT_EQ(seams.speech, nullptr);
+    mouse.point = {5, 595};
+    run_pass();
+    key(SDLK_DOWN);
+    key(SDLK_RETURN);
+    key(SDLK_UP);
+    key(SDLK_r);
+    key(SDLK_p);
+    play_by_keys("e4");
+    EXPECT_EQ(BOARD.move_history().size(), 1u);
+}
+
+}  // namespace
+}  // namespace brackwell::test

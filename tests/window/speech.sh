@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# The real program with --speech where speech cannot be had: without a speech server (the
+# address names a socket that is not there), and without speech-dispatcher's client library
+# (hidden in a mount namespace of its own, as root can make one). Each time the window comes,
+# one line "brackwell: no speech: <reason>" is on standard error, e2e4 plays from the keys, and
+# Escape ends the program with exit status 0. The last of --speech and --no-speech counts: off,
+# nothing is tried and nothing written.
+set -euo pipefail
+game=$(realpath "$1")
+work=$(mktemp -d)
+trap 'kill "${game_pid:-}" "${xvfb_pid:-}" 2>/dev/null || true; rm -rf "$work"' EXIT
+
+source "$(dirname "$0")/lib.sh"
+start_xvfb 1024x768
+xdotool mousemove 1000 760  # the pointer rests outside the window
+
+fail() {
+  echo "FAIL: $*"
+  cat "$work/err" "$work/out"
+  exit 1
+}
+
+# plays <case> <lines> <command...>: the game started by the command, e2e4 from the keys,
+# Escape; standard error has <lines> lines "brackwell: no speech: ...".
+plays() {
+  local name=$1 lines=$2
+  shift 2
+  (cd "$work" && exec "$@" >"$work/out" 2>"$work/err") &
+  game_pid=$!
+  local wid
+  wid=$(timeout 10 xdotool search --sync --name '^brackwell$' | head -n 1) ||
+    fail "$name: no window within 10 s"
+  sleep 1
+  for k in Down Return Up space Up Up space; do
+    xdotool key --window "$wid" "$k"
+    sleep 0.15
+  done
+  sleep 0.3
+  shoot "$wid"
+  [ "$(colours_in 300 300 50)" -gt 2 ] || fail "$name: no pawn on e4"
+  xdotool key --window "$wid" Escape
+  local status=0
+  wait "$game_pid" || status=$?
+  game_pid=""
+  [ "$status" -eq 0 ] || fail "$name: exit status $status"
+  [ "$(wc -l <"$work/err")" -eq "$lines" ] &&
+    [ "$(grep -c "^brackwell: no speech: " "$work/err")" -eq "$lines" ] ||
+    fail "$name: standard error is not $lines line(s) \"brackwell: no speech: ...\""
+  echo "$name: $(cat "$work/err")"
+}
+
+SPEECHD_ADDRESS=unix_socket:$work/none
+export SPEECHD_ADDRESS SDL_AUDIODRIVER=dummy
+plays "no server" 1 "$game" --speech
+plays "speech turned off again" 0 "$game" --speech --no-speech
+
+library=$(ldconfig -p | awk '/libspeechd\.so\.2 / {print $NF; exit}')
+[ -n "$library" ] || fail "libspeechd.so.2 is not installed (scripts/setup installs it)"
+: >"$work/empty"
+if ! unshare -m true 2>/dev/null; then
+  echo "SKIP: no mount namespace here (unshare -m needs root), so the library cannot be hidden"
+  exit 77
+fi
+plays "no library" 1 unshare -m sh -c 'mount --bind "$1" "$2" && exec "$3" --speech' sh \
+  "$work/empty" "$library" "$game"
+echo "PASS"
