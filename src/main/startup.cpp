@@ -127,6 +127,9 @@ class EarlyAssets {
         } catch (...) {
             failure_ = std::current_exception();
         }
+        // SDL keeps a failure's words in storage of this thread, which it does not free when a
+        // thread it did not start ends; the failure has its own copy of them.
+        SDL_TLSCleanup();
     }
 
     std::exception_ptr failure_;
