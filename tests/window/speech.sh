@@ -27,17 +27,21 @@ plays() {
   shift 2
   (cd "$work" && exec "$@" >"$work/out" 2>"$work/err") &
   game_pid=$!
-  local wid
-  wid=$(timeout 10 xdotool search --sync --name '^brackwell$' | head -n 1) ||
-    fail "$name: no window within 10 s"
-  sleep 1
-  for k in Down Return Up space Up Up space; do
+  local wid deadline
+  wid=$(window_of "$game_pid")
+  [ -n "$wid" ] || fail "$name: no window within 10 s"
+  await_pixel "$wid" 90 300 "$GOLD" 10 || fail "$name: no menu: $seen at (90, 300)"
+  xdotool key --window "$wid" Down Return
+  await_pixel "$wid" 90 300 "$BLACK" 5 || fail "$name: no game screen: $seen at (90, 300)"
+  for k in Up space Up Up space; do
     xdotool key --window "$wid" "$k"
     sleep 0.15
   done
-  sleep 0.3
-  shoot "$wid"
-  [ "$(colours_in 300 300 50)" -gt 2 ] || fail "$name: no pawn on e4"
+  deadline=$((SECONDS + 5))
+  until shoot "$wid" && [ "$(colours_in 300 300 50)" -gt 2 ]; do
+    [ "$SECONDS" -lt "$deadline" ] || fail "$name: no pawn on e4"
+    sleep 0.1
+  done
   xdotool key --window "$wid" Escape
   local status=0
   wait "$game_pid" || status=$?
@@ -54,7 +58,9 @@ export SPEECHD_ADDRESS SDL_AUDIODRIVER=dummy
 plays "no server" 1 "$game" --speech
 plays "speech turned off again" 0 "$game" --speech --no-speech
 
-library=$(ldconfig -p | awk '/libspeechd\.so\.2 / {print $NF; exit}')
+# awk reads all of ldconfig's list: leaving early would end ldconfig by SIGPIPE, and pipefail
+# would then stop the script without a word.
+library=$(ldconfig -p | awk '/libspeechd\.so\.2 / && !found {print $NF; found = 1}')
 [ -n "$library" ] || fail "libspeechd.so.2 is not installed (scripts/setup installs it)"
 : >"$work/empty"
 if ! unshare -m true 2>/dev/null; then
