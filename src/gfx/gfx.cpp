@@ -296,18 +296,16 @@ Font load_font(const std::string& path, int size) {
     return font;
 }
 
-Sound load_sound(const std::string& path) {
-    // Opened here rather than by Mix_LoadWAV so that a missing file reports why it failed.
-    SDL_RWops* file = SDL_RWFromFile(path.c_str(), "rb");
-    if (!file) fail("sound", path, SDL_GetError());
-    Sound sound(Mix_LoadWAV_RW(file, 1));
-    if (!sound) fail("sound", path, Mix_GetError());
-    return sound;
-}
+// Read whole first, as start-up does, so that a missing file reports why it failed.
+Sound load_sound(const std::string& path) { return decode_sound(path, read_asset("sound", path)); }
 
 std::string read_asset(const std::string& what, const std::string& path) {
+    // Opened here rather than by SDL_LoadFile, whose own message for a missing file would be
+    // "Parameter 'src' is invalid", not why it could not be opened.
+    SDL_RWops* file = SDL_RWFromFile(path.c_str(), "rb");
+    if (!file) fail(what, path, SDL_GetError());
     std::size_t size = 0;
-    void* data = SDL_LoadFile(path.c_str(), &size);
+    void* data = SDL_LoadFile_RW(file, &size, 1);
     if (!data) fail(what, path, SDL_GetError());
     std::string bytes(static_cast<const char*>(data), size);
     SDL_free(data);

@@ -134,6 +134,11 @@ TEST_P(BrokenAssetTest, EndsTheProgramWithOneLineNamingTheFile) {
     EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "one line: " << run.err;
     EXPECT_NE(run.err.find((dir.path() / GetParam().file).string()), std::string::npos)
         << "the full path: " << run.err;
+    if (!GetParam().garbled) {
+        const bool says_missing = run.err.find("Couldn't open") != std::string::npos ||
+                                  run.err.find("No such file") != std::string::npos;
+        EXPECT_TRUE(says_missing) << "the reason: " << run.err;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryKind, BrokenAssetTest,
