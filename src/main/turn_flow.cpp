@@ -12,12 +12,14 @@ namespace brackwell {
 
 namespace {
 
-// Step 1: whether the game has ended; an ended game takes no press but on "back to menu".
+// Whether the game has ended; an ended game takes no press but on "back to menu", and its
+// result is spoken in the frame that finds it.
 void find_result() {
     const bool was_over = app.game_over;
-    app.game_over = get_game_result(BOARD).over;
+    const GameResult result = get_game_result(BOARD);
+    app.game_over = result.over;
     if (!app.game_over) return;
-    if (!was_over) announce_result(get_game_result(BOARD).text);
+    if (!was_over) announce_result(result.text);
     take_press_in_ended_game();
 }
 
@@ -28,7 +30,7 @@ void play(const chess::Move& move) {
     BOARD.push(move);
 }
 
-// Step 2: the opponent's move, in exactly its due frame.
+// The opponent's move, in exactly its due frame, while the game runs.
 void play_opponent_move() {
     if (!app.gen_next_move_flag || app.gen_next_move_timer != app.frame || app.game_over) return;
     if (const auto choice = do_move(BOARD, *seams.random)) play(choice->move);
@@ -62,8 +64,8 @@ bool play_selected_move(chess::Square square) {
     return false;
 }
 
-// Step 3: the newest press, on the square shown where it began (press.h). In an ended game
-// there is none left: step 1 took it.
+// The newest press, on the square shown where it began (press.h). In an ended game there is
+// none left: find_result took it.
 void handle_press() {
     const auto press = take_board_press();
     if (!press) return;
