@@ -310,8 +310,12 @@ std::string BusConnection::authenticate(BusClock::time_point deadline) {
     in_.erase(0, end + 2);
     if (!line.starts_with("OK ")) return "the bus refused authentication: " + line.substr(0, 80);
     if (!send_all("BEGIN\r\n", deadline, failure)) return failure;
-    const auto welcome = call({"org.freedesktop.DBus", "/org/freedesktop/DBus",
-                               "org.freedesktop.DBus", "Hello", {}, true},
+    const auto welcome = call({"org.freedesktop.DBus",
+                               "/org/freedesktop/DBus",
+                               "org.freedesktop.DBus",
+                               "Hello",
+                               {},
+                               true},
                               deadline, failure);
     if (!welcome) return failure == "timeout" ? timeout_text("to Hello") : failure;
     if (welcome->error) return "Hello refused: " + welcome->error_name;
