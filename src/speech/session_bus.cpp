@@ -150,6 +150,35 @@ std::string method_call_bytes(const BusCall& call, std::uint32_t serial) {
     return m.bytes + body.bytes;
 }
 
+// The fields of a message's header that a reply needs (its error name, body signature and the
+// serial it answers), read from the fields that end at `fields_end`; false when they cannot be
+// read.
+bool read_header_fields(const std::string& message, std::size_t fields_end, BusReply& reply,
+                        std::optional<std::uint32_t>& reply_serial) {
+    Reader fields(message, reply.big_endian);
+    for (int i = 0; i < 4; ++i) fields.u32();  // to the first field
+    for (;;) {
+        fields.align(8);
+        if (!fields.ok() || fields.pos() >= fields_end) return fields.ok();
+        const std::uint8_t code = fields.byte();
+        const std::string type_code = fields.signature();
+        if (type_code == "s" || type_code == "o") {
+            const std::string value = fields.string();
+            if (code == ERROR_NAME) reply.error_name = value;
+        } else if (type_code == "g") {
+            const std::string value = fields.signature();
+            if (code == SIGNATURE) reply.signature = value;
+        } else if (type_code == "u" || type_code == "i" || type_code == "b") {
+            const std::uint32_t value = fields.u32();
+            if (code == REPLY_SERIAL) reply_serial = value;
+        } else if (type_code == "y") {
+            fields.byte();
+        } else {
+            return false;
+        }
+    }
+}
+
 // An address value with its %XX escapes undone.
 std::string unescape(const std::string& value) {
     std::string out;
@@ -425,30 +454,8 @@ std::optional<BusReply> BusConnection::read_reply(std::uint32_t serial,
         reply.error = type == ERROR;
         reply.body = message.substr(header_end);
         std::optional<std::uint32_t> reply_serial;
-        Reader fields(message, reply.big_endian);
-        for (int i = 0; i < 4; ++i) fields.u32();  // to the first field
-        while (fields.ok() && (fields.align(8), fields.pos() < FIXED + fields_length)) {
-            const std::uint8_t code = fields.byte();
-            const std::string type_code = fields.signature();
-            if (type_code == "s" || type_code == "o") {
-                const std::string value = fields.string();
-                if (code == ERROR_NAME) reply.error_name = value;
-            } else if (type_code == "g") {
-                const std::string value = fields.signature();
-                if (code == SIGNATURE) reply.signature = value;
-            } else if (type_code == "u" || type_code == "i" || type_code == "b") {
-                const std::uint32_t value = fields.u32();
-                if (code == REPLY_SERIAL) reply_serial = value;
-            } else if (type_code == "y") {
-                fields.byte();
-            } else {
-                failure = "the bus sent a header the game cannot read";
-                close();
-                return std::nullopt;
-            }
-        }
-        if (!fields.ok()) {
-            failure = "the bus sent a broken message";
+        if (!read_header_fields(message, FIXED + fields_length, reply, reply_serial)) {
+            failure = "the bus sent a message the game cannot read";
             close();
             return std::nullopt;
         }
