@@ -116,6 +116,7 @@ class Reader {
     bool ok_ = true;
 };
 
+// A method call as sent: the fixed header, its fields, padding to 8, then the string arguments.
 std::string method_call_bytes(const BusCall& call, std::uint32_t serial) {
     Writer body;
     for (const std::string& argument : call.arguments) body.string(argument);
@@ -241,7 +242,6 @@ BusConnection& BusConnection::operator=(BusConnection&& other) noexcept {
         close();
         fd_ = std::exchange(other.fd_, -1);
         reached_ = other.reached_;
-        hello_done_ = other.hello_done_;
         serial_ = other.serial_;
         in_ = std::move(other.in_);
     }
@@ -253,7 +253,6 @@ BusConnection::~BusConnection() { close(); }
 void BusConnection::close() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
-    hello_done_ = false;
     in_.clear();
 }
 
@@ -348,7 +347,6 @@ std::string BusConnection::authenticate(BusClock::time_point deadline) {
                               deadline, failure);
     if (!welcome) return failure == "timeout" ? timeout_text("to Hello") : failure;
     if (welcome->error) return "Hello refused: " + welcome->error_name;
-    hello_done_ = true;
     return {};
 }
 

@@ -50,7 +50,6 @@ class BusConnection {
     std::string open(const std::string& address, BusClock::time_point deadline);
     // Whether a listener took (or was still to take) the connection, even if it then failed.
     bool reached() const { return reached_; }
-    bool connected() const { return fd_ >= 0 && hello_done_; }
 
     // Sends the call and waits before `deadline` for its reply; messages in between (signals)
     // are passed over. Empty optional with `failure` set when there is none.
@@ -68,7 +67,6 @@ class BusConnection {
 
     int fd_ = -1;
     bool reached_ = false;
-    bool hello_done_ = false;
     std::uint32_t serial_ = 0;
     std::string in_;  // bytes received and not yet taken
 };
