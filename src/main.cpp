@@ -4,6 +4,7 @@
 
 #include "cli/arguments.h"
 #include "main/loop.h"
+#include "main/startup.h"
 
 int main(int argc, char** argv) {
     // --help and --version are answered before SDL is touched, so they open no window.
@@ -11,5 +12,6 @@ int main(int argc, char** argv) {
     if (auto status =
             brackwell::answer_arguments(brackwell::GAME_COMMAND_LINE, args, std::cout, std::cerr))
         return *status;
+    brackwell::keep_off_a_silent_session_bus();
     return brackwell::run_program({}, brackwell::speech_choice(args));
 }

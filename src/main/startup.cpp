@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
@@ -23,10 +24,15 @@
 #include "main/menu.h"
 #include "main/view.h"
 #include "main/ways_out.h"
+#include "speech/session_bus.h"
 
 namespace brackwell {
 
 namespace {
+
+// Far beyond the few milliseconds a working bus takes for Hello, and short enough that the
+// window still comes soon after a bus that does not answer.
+constexpr std::chrono::milliseconds SESSION_BUS_PROBE_TIME{1000};
 
 // The window's icon: the king scaled to a square of this side.
 constexpr int WINDOW_ICON_SIZE = 32;
@@ -278,6 +284,17 @@ void start_video() {
 }
 
 }  // namespace
+
+void keep_off_a_silent_session_bus() {
+    const std::string address = speech::session_bus_address();
+    if (address.empty()) return;
+    const speech::BusProbe probe = speech::probe_session_bus(address, SESSION_BUS_PROBE_TIME);
+    // Where nothing listens, libdbus fails at once too, and is left to do so.
+    if (probe.answered || !probe.reached) return;
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", speech::TURNED_OFF_BUS_ADDRESS, 1);
+    std::cerr << "brackwell: the session bus does not answer (" << probe.reason
+              << "); going on without it" << std::endl;
+}
 
 // Starts every service; each one started is shut down again by the destructor.
 void Platform::start() {

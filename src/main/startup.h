@@ -17,6 +17,13 @@ inline constexpr const char* SOUND_FILES[MOVE_SOUND_COUNT] = {
     "assets/sound/move-check.mp3", "assets/sound/move-opponent.mp3", "assets/sound/move-self.mp3",
     "assets/sound/capture.mp3", "assets/sound/castle.mp3"};
 
+// Asks the session bus for Hello, bounded by a second, and where a listener there does not
+// answer in time, turns the bus off for the whole process (DBUS_SESSION_BUS_ADDRESS set to an
+// address libdbus refuses at once), saying so on standard error. SDL_Init connects to the session
+// bus with no time limit, and nothing in SDL turns that off. It sets the environment, so it is
+// called first in main, before any thread that could read the environment is started.
+void keep_off_a_silent_session_bus();
+
 // Runs start-up to the point where the frame loop can begin, and returns the shell, which is
 // then shell() until it goes away (shutting the platform down). In this order:
 // 1. the shared state: BOARD at the standard start, LAYERS empty;

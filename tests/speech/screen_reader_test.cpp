@@ -1,21 +1,25 @@
 // Whether the desktop's screen reader is on, asked of a session bus of the test's own: with no
 // bus, with a bus on which the accessibility launcher does not run (and must not be started),
-// and with a stand-in launcher that answers.
+// with a stand-in launcher that answers, and with buses that never answer.
 #include "speech/screen_reader.h"
 
 #include <dbus/dbus.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace brackwell::speech {
 namespace {
@@ -53,11 +57,13 @@ class SessionBus {
         }
     }
     ~SessionBus() {
-        if (pid_ > 0) ::kill(pid_, SIGTERM);
+        if (pid_ > 0) ::kill(pid_, SIGKILL);
         std::error_code ignored;
         fs::remove_all(dir_, ignored);
     }
     bool running() const { return pid_ > 0 && fs::exists(dir_ / "bus"); }
+    // Stops the daemon as SIGSTOP does; the destructor ends it all the same.
+    void freeze() { ::kill(pid_, SIGSTOP); }
     std::string address() const { return "unix:path=" + (dir_ / "bus").string(); }
     fs::path started() const { return dir_ / "a11y-started"; }
 
@@ -120,6 +126,72 @@ class StandInLauncher {
     std::thread thread_;
 };
 
+// A bus that never answers, on a socket in a temporary directory: it takes every connection
+// and says nothing (mute), says OK to authentication and then nothing (after_auth), or takes no
+// connection at all, its listen backlog filled (full).
+class SilentBus {
+  public:
+    enum Kind { mute, after_auth, full };
+    explicit SilentBus(Kind kind) {
+        std::string pattern = (fs::temp_directory_path() / "brackwell-silent-XXXXXX").string();
+        dir_ = ::mkdtemp(pattern.data());
+        sockaddr_un where{};
+        where.sun_family = AF_UNIX;
+        const std::string path = (dir_ / "bus").string();
+        std::strncpy(where.sun_path, path.c_str(), sizeof where.sun_path - 1);
+        listener_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        ::bind(listener_, reinterpret_cast<const sockaddr*>(&where), sizeof where);
+        ::listen(listener_, kind == full ? 0 : 8);
+        if (kind == full) {
+            for (;;) {
+                const int client = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+                if (::connect(client, reinterpret_cast<const sockaddr*>(&where), sizeof where)) {
+                    ::close(client);
+                    break;
+                }
+                kept_.push_back(client);
+            }
+            return;
+        }
+        thread_ = std::thread([this, kind] { serve(kind); });
+    }
+    ~SilentBus() {
+        stop_ = true;
+        if (thread_.joinable()) thread_.join();
+        for (const int fd : kept_) ::close(fd);
+        ::close(listener_);
+        std::error_code ignored;
+        fs::remove_all(dir_, ignored);
+    }
+    std::string address() const { return "unix:path=" + (dir_ / "bus").string(); }
+
+  private:
+    void serve(Kind kind) {
+        while (!stop_) {
+            const int client = ::accept(listener_, nullptr, nullptr);
+            if (client < 0) {
+                std::this_thread::sleep_for(5ms);
+                continue;
+            }
+            kept_.push_back(client);
+            if (kind == after_auth) {
+                std::string seen;
+                char c;
+                while (seen.find("\r\n") == std::string::npos && ::read(client, &c, 1) == 1) {
+                    seen.push_back(c);
+                }
+                const std::string ok = "OK 0123456789abcdef0123456789abcdef\r\n";
+                EXPECT_EQ(::write(client, ok.data(), ok.size()), ssize_t(ok.size()));
+            }
+        }
+    }
+    fs::path dir_;
+    int listener_ = -1;
+    std::vector<int> kept_;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
 TEST(ScreenReaderTest, WithoutASessionBusTheReaderIsOff) {
     const ScreenReaderAnswer answer = ask_screen_reader("", 500ms);
     EXPECT_FALSE(answer.enabled);
@@ -168,6 +240,64 @@ TEST(ScreenReaderTest, TheQueryOnItsOwnThreadAnswersFromTheEnvironmentsBus) {
     }
     ASSERT_TRUE(answer);
     EXPECT_TRUE(answer->enabled) << answer->reason;
+}
+
+// Each step is bounded: whatever the bus does not say, the answer "off" comes within about
+// twice the time limit (the bound below is far above it, far below libdbus's 25 s or never).
+TEST(ScreenReaderTest, ABusThatNeverAnswersCostsNoMoreThanTheTimeLimit) {
+    const struct {
+        const char* name;
+        std::optional<SilentBus::Kind> silent;  // none: a real dbus-daemon, then frozen
+    } cases[] = {{"accepts and never speaks", SilentBus::mute},
+                 {"falls silent after authentication", SilentBus::after_auth},
+                 {"listen backlog full", SilentBus::full},
+                 {"dbus-daemon stopped", std::nullopt}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::optional<SilentBus> silent;
+        std::optional<SessionBus> daemon;
+        std::string address;
+        if (c.silent) {
+            address = silent.emplace(*c.silent).address();
+        } else {
+            daemon.emplace();
+            if (!daemon->running()) continue;  // the other cases still count
+            daemon->freeze();
+            address = daemon->address();
+        }
+        const auto start = std::chrono::steady_clock::now();
+        const ScreenReaderAnswer answer = ask_screen_reader(address, 300ms);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+        EXPECT_FALSE(answer.enabled);
+        EXPECT_TRUE(answer.reason.starts_with("no session bus: ")) << answer.reason;
+    }
+}
+
+// The owner is told once, from the query's thread, when the answer is there to take; and never
+// once the query is gone.
+TEST(ScreenReaderTest, TheQueryTellsWhenItsAnswerHasCome) {
+    SilentBus bus(SilentBus::mute);
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", bus.address().c_str(), 1);
+    std::atomic<int> calls{0};
+    std::atomic<bool> answered_when_told{false};
+    {
+        std::optional<ScreenReaderQuery> query;
+        query.emplace(100ms, [&] {
+            answered_when_told = query->answer().has_value();
+            ++calls;
+        });
+        for (int i = 0; i < 500 && calls == 0; ++i) std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_EQ(calls, 1);
+    EXPECT_TRUE(answered_when_told);
+
+    std::atomic<bool> told_late{false};
+    std::optional<ScreenReaderQuery> gone;
+    gone.emplace(100ms, [&] { told_late = true; });
+    gone.reset();
+    ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    std::this_thread::sleep_for(600ms);  // the question has ended by now
+    EXPECT_FALSE(told_late);
 }
 
 }  // namespace
