@@ -9,12 +9,9 @@
 #include "e2e/game_fixture.h"
 #include "main/announce.h"
 #include "speech/words.h"
+#include "support/program.h"
 #include "support/speech_server.h"
-
-// Under LeakSanitizer: speech-dispatcher's client library keeps a few bytes of its own reason
-// text (allocated through GLib) when a connection fails, as the tests without a server make
-// it; nothing of this program allocates through GLib.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libglib-2.0.so\n"; }
+#include "support/ssip_server.h"
 
 namespace brackwell::test {
 namespace {
@@ -214,24 +211,29 @@ TEST_F(SpeechGameTest, AsBlackTheOpponentsMoveThePositionAndTheRefusalsAreSaid) 
         {Priority::text, "thinking"},
         {Priority::message, speech::move_words(chess::Position(), opening)},
         {Priority::text, "takeback"},
-        {Priority::message, "takeback not allowed, no move pair to take back"},
+        {Priority::answer, "takeback not allowed, no move pair to take back"},
         {Priority::text, "back to menu"},
         {Priority::text, "e7, black pawn"},
         {Priority::text, "black pawn e7, to e6 or e5"},
         {Priority::text, "f7, black pawn"},
         {Priority::text, "nothing selected"},
-        {Priority::message, speech::position_words(after_opening)},
-        {Priority::message, "takeback not allowed, no move pair to take back"},
+        {Priority::answer, speech::position_words(after_opening)},
+        {Priority::answer, "takeback not allowed, no move pair to take back"},
     };
     EXPECT_EQ(speaker.said, expected);
 }
 
-// Without the client library or without a server: one line on standard error, once, and the
+// Without a server to start or without a server: one line on standard error, once, and the
 // game plays on by the keys as before.
-TEST_F(SpeechGameTest, WithoutTheLibraryOrAServerOneLineSaysWhyAndTheGamePlays) {
-    ::setenv("SPEECHD_ADDRESS", "unix_socket:/nonexistent/brackwell/socket", 1);
-    for (const auto& options : {speech::ChannelOptions{.library = "libbrackwell-absent.so.9"},
-                                speech::ChannelOptions{.start_server = false}}) {
+TEST_F(SpeechGameTest, WithoutAServerToStartOrAServerOneLineSaysWhyAndTheGamePlays) {
+    for (const bool address_given : {false, true}) {
+        if (address_given) {
+            ::setenv("SPEECHD_ADDRESS", "unix_socket:/nonexistent/brackwell/socket", 1);
+        } else {
+            ::unsetenv("SPEECHD_ADDRESS");
+            ::setenv("XDG_RUNTIME_DIR", "/nonexistent/brackwell", 1);
+        }
+        const speech::ChannelOptions options{.program = "brackwell-absent-server"};
         reset_app_state();
         CapturedOutput out(std::cerr);
         {
@@ -255,6 +257,7 @@ TEST_F(SpeechGameTest, WithoutTheLibraryOrAServerOneLineSaysWhyAndTheGamePlays) 
         EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
     }
     ::unsetenv("SPEECHD_ADDRESS");
+    ::unsetenv("XDG_RUNTIME_DIR");
 }
 
 // Speech off (no speaker in the seam): a whole game plays exactly as before and nothing breaks.
