@@ -116,8 +116,8 @@ void go_down(State& state, std::string reason) {
 // the starter to finish within `deadline`.
 void start_server(const State& state, const ssip::Address& address, Clock::time_point deadline) {
     const std::string& program = state.options.program;
-    std::vector<std::string> args = {program, "--spawn", "--communication-method", "unix_socket",
-                                     "--socket-path", address.path};
+    std::vector<std::string> args = {program,       "--spawn",       "--communication-method",
+                                     "unix_socket", "--socket-path", address.path};
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -164,9 +164,10 @@ void start_server(const State& state, const ssip::Address& address, Clock::time_
         std::this_thread::sleep_for(10ms);
     }
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        throw Fault{program + " --spawn failed (status " +
-                    std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status)) +
-                    "); its log is in the runtime directory's speech-dispatcher/log"};
+        throw Fault{
+            program + " --spawn failed (status " +
+            std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status)) +
+            "); its log is in the runtime directory's speech-dispatcher/log"};
     }
 }
 
@@ -210,8 +211,7 @@ class Session {
     bool speak(Priority priority, std::string_view text) {
         const char* wanted = priority == Priority::text ? "TEXT" : "MESSAGE";
         if (priority_ != wanted) {
-            if (connection_.command(std::string("SET SELF PRIORITY ") + wanted) !=
-                Verdict::taken) {
+            if (connection_.command(std::string("SET SELF PRIORITY ") + wanted) != Verdict::taken) {
                 priority_.clear();
                 return false;
             }
@@ -259,7 +259,8 @@ void work(State& state) {
 Channel::Channel(ChannelOptions options) : state_(std::make_shared<State>()) {
     state_->options = std::move(options);
     state_->address = ssip::address_from_environment();
-    state_->client_name = name_part(user_name()) + ":" + name_part(state_->options.client) + ":main";
+    state_->client_name =
+        name_part(user_name()) + ":" + name_part(state_->options.client) + ":main";
     for (char** e = environ; e && *e; ++e) state_->environment.emplace_back(*e);
     std::thread([state = state_] {
         work(*state);

@@ -29,8 +29,7 @@ std::string env(const char* name) {
 
 // The milliseconds left until `deadline`, for poll; 0 once it has passed.
 int left(Clock::time_point deadline) {
-    const auto ms =
-        std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    const auto ms = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
     return static_cast<int>(std::clamp<long long>(ms, 0, 60'000));
 }
 
@@ -41,7 +40,8 @@ void await(int fd, short events, Clock::time_point deadline) {
         const int ready = ::poll(&p, 1, left(deadline));
         if (ready > 0) return;
         if (ready == 0) throw Fault{std::string(NO_ANSWER)};
-        if (errno != EINTR) throw Fault{"cannot wait for the speech server: " + std::string(std::strerror(errno))};
+        if (errno != EINTR)
+            throw Fault{"cannot wait for the speech server: " + std::string(std::strerror(errno))};
     }
 }
 

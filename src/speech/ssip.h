@@ -33,9 +33,9 @@ struct Fault {
 // the game never starts), not the default place.
 struct Address {
     bool inet = false;
-    std::string path;       // unix_socket
-    std::string host;       // inet_socket: a numeric address
-    std::string port;       // inet_socket
+    std::string path;  // unix_socket
+    std::string host;  // inet_socket: a numeric address
+    std::string port;  // inet_socket
     bool given = false;
 };
 

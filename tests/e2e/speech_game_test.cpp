@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "e2e/game_fixture.h"
@@ -181,6 +183,47 @@ TEST_F(SpeechGameTest, AGameToMateByKeysIsHeardInOrderThroughTheSpeechServer) {
     }
 }
 
+// A working directory whose name is not UTF-8, where the game cannot be saved: the failed
+// save's words reach a real speech-dispatcher, the stray byte as U+FFFD, and so do the next.
+TEST_F(SpeechGameTest, AFailedSaveFromAPathThatIsNotUtf8IsHeardAndSoIsTheNext) {
+    SpeechServer server;
+    if (!server.failure().empty()) GTEST_SKIP() << server.failure();
+    TemporaryWorkingDirectory outer;
+    const std::filesystem::path odd = outer.path() / "caf\xE9";
+    std::filesystem::create_directory(odd);
+    std::filesystem::current_path(odd);
+    std::ofstream("games") << "a plain file\n";
+    {
+        ChannelSpeaker speaker;
+        seams.speech = &speaker;
+        settle = [&] {
+            for (int i = 0; i < 2000 && !speaker.channel.settled(); ++i) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        };
+        mouse.point = {5, 595};
+        run_pass();
+        key(SDLK_DOWN);
+        key(SDLK_RETURN);  // the game, as White
+        play_san({"f3", "e5", "g4", "Qh4"});
+        run_pass();  // the result
+        key(SDLK_TAB);
+        key(SDLK_TAB);     // "back to menu"
+        key(SDLK_RETURN);  // not saved
+        key(SDLK_b);       // the board turned
+        settle();
+        seams.speech = nullptr;
+        ASSERT_NE(app.save_failure, "");
+        EXPECT_EQ(speaker.channel.take_failure(), std::nullopt);
+    }
+    const std::string games = (outer.path() / "caf\uFFFD" / "games").string();
+    const std::vector<Heard> heard = server.await(7);
+    ASSERT_GE(heard.size(), 2u);
+    EXPECT_EQ(std::vector<Heard>(heard.end() - 2, heard.end()),
+              (std::vector<Heard>{{"MESSAGE", "game not saved: Not a directory\nin " + games},
+                                  {"MESSAGE", "black at the bottom"}}));
+}
+
 // As Black, through the recording speaker: the opening reply announced after "thinking", the
 // refused takeback says why, a selection cleared, P reads the position and R repeats the
 // last news.
@@ -226,6 +269,9 @@ TEST_F(SpeechGameTest, AsBlackTheOpponentsMoveThePositionAndTheRefusalsAreSaid) 
 // Without a server to start or without a server: one line on standard error, once, and the
 // game plays on by the keys as before.
 TEST_F(SpeechGameTest, WithoutAServerToStartOrAServerOneLineSaysWhyAndTheGamePlays) {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    const std::optional<std::string> old_runtime =
+        runtime ? std::optional<std::string>(runtime) : std::nullopt;
     for (const bool address_given : {false, true}) {
         if (address_given) {
             ::setenv("SPEECHD_ADDRESS", "unix_socket:/nonexistent/brackwell/socket", 1);
@@ -257,7 +303,11 @@ TEST_F(SpeechGameTest, WithoutAServerToStartOrAServerOneLineSaysWhyAndTheGamePla
         EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
     }
     ::unsetenv("SPEECHD_ADDRESS");
-    ::unsetenv("XDG_RUNTIME_DIR");
+    if (old_runtime) {
+        ::setenv("XDG_RUNTIME_DIR", old_runtime->c_str(), 1);
+    } else {
+        ::unsetenv("XDG_RUNTIME_DIR");
+    }
 }
 
 // Speech off (no speaker in the seam): a whole game plays exactly as before and nothing breaks.

@@ -3,10 +3,9 @@
 // (run_program), driven by a frame clock that plays a script between its passes. The ways out
 // that need a real window (SIGHUP, the window destroyed, the X server gone, no display) are in
 // tests/window/ways_out.sh.
+#include <chrono>
 #include <csignal>
 #include <fstream>
-
-#include <chrono>
 #include <thread>
 
 #include "main/menu.h"

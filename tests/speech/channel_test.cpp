@@ -231,13 +231,14 @@ std::vector<BadReplyCase> bad_replies() {
     add("NoAnswerOverTcp", Reply::silence, "", std::string(ssip::NO_ANSWER), true);
     add("EndlessLine", Reply::endless, "", too_long);
     add("LineOf8MiB", Reply::send, std::string(8 << 20, 'x') + "\r\n", too_long);
-    add("EndlessReply", Reply::send, many_lines, "the speech server's reply has more than 64 lines");
+    add("EndlessReply", Reply::send, many_lines,
+        "the speech server's reply has more than 64 lines");
     add("HangUp", Reply::hang_up, "", std::string(ssip::HUNG_UP));
     return cases;
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryKind, BadReplyTest, ::testing::ValuesIn(bad_replies()),
-    [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A refused message costs that message alone: a refused SPEAK sends no data (which the server
 // would take for commands), a refused text is dropped, and the next messages go out.
@@ -274,8 +275,8 @@ TEST(ChannelTest, TextArrivesAsValidUtf8AndWholeWhateverItHolds) {
         ASSERT_TRUE(await_settled(channel));
         EXPECT_EQ(channel.take_failure(), std::nullopt);
     }
-    EXPECT_EQ(server.await(1), (std::vector<std::string>{
-                                   "game not saved\nin /tmp/caf\uFFFD\n.\nQUIT\n.hidden "}));
+    EXPECT_EQ(server.await(1),
+              (std::vector<std::string>{"game not saved\nin /tmp/caf\uFFFD\n.\nQUIT\n.hidden "}));
     const auto commands = server.commands();
     EXPECT_EQ(std::count(commands.begin(), commands.end(), "QUIT"), 1);
 }
