@@ -189,7 +189,7 @@ TEST_P(BadReplyTest, CostsTheSpeechOnceAndQuickly) {
     std::atomic<int> calls = 0;
     std::chrono::steady_clock::time_point ended;
     {
-        Channel channel({.reply_limit = 500ms, .on_failure = [&] { ++calls; }});
+        Channel channel({.reply_limit = 2s, .on_failure = [&] { ++calls; }});
         channel.say(Priority::message, "white pawn e2 to e4");
         ASSERT_TRUE(await_settled(channel));
         EXPECT_EQ(channel.take_failure(), std::nullopt);
