@@ -1,6 +1,5 @@
 #include "main/announce.h"
 
-#include <cstdlib>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -25,16 +24,14 @@ std::string last_message;
 
 void say(Priority priority, std::string_view words) {
     if (!seams.speech) return;
-    if (priority == Priority::message) last_message = words;
+    if (priority != Priority::text) last_message = words;
     seams.speech->say(priority, words);
 }
 
-// The user's own server is started when none runs; a server named by SPEECHD_ADDRESS is the
-// one wanted, and starting the default one would not serve that address.
+// The channel starts the user's own server when none runs, and never one that SPEECHD_ADDRESS
+// names (speech/channel.h).
 void turn_on() {
-    const char* address = std::getenv("SPEECHD_ADDRESS");
-    own_speaker = std::make_unique<ChannelSpeaker>(
-        speech::ChannelOptions{.start_server = !address || !*address});
+    own_speaker = std::make_unique<ChannelSpeaker>();
     seams.speech = own_speaker.get();
     if (app.SCREEN_MODE == MENU_MODE) say(Priority::message, speech::MENU_AT_START);
 }
@@ -127,7 +124,7 @@ void announce_takeback(const chess::Position& before) {
 
 void announce_takeback_refused() {
     if (!seams.speech || !app.PLAYER) return;
-    say(Priority::message, speech::takeback_refused_words(*app.PLAYER, BOARD));
+    say(Priority::answer, speech::takeback_refused_words(*app.PLAYER, BOARD));
 }
 
 void announce_saved(std::string_view path) {
@@ -137,17 +134,17 @@ void announce_saved(std::string_view path) {
 void announce_not_saved() { say(Priority::message, app.save_failure); }
 
 void announce_orientation() {
-    if (seams.speech) say(Priority::message, speech::orientation_words(app.FLIP_BOARD));
+    if (seams.speech) say(Priority::answer, speech::orientation_words(app.FLIP_BOARD));
 }
 
 bool speech_key(const SDL_KeyboardEvent& key) {
     if (key.keysym.sym != SDLK_r && key.keysym.sym != SDLK_p) return false;
     if (key.repeat || !seams.speech) return true;
     if (key.keysym.sym == SDLK_r) {
-        if (!last_message.empty()) seams.speech->say(Priority::message, last_message);
+        if (!last_message.empty()) seams.speech->say(Priority::answer, last_message);
     } else if (app.SCREEN_MODE == GAME_MODE) {
         // Read on request, it is not what R repeats: that stays the game's last news.
-        seams.speech->say(Priority::message, speech::position_words(BOARD));
+        seams.speech->say(Priority::answer, speech::position_words(BOARD));
     }
     return true;
 }

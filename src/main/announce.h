@@ -4,8 +4,10 @@
 //
 // Text priority (a newer one replaces one not yet spoken): the cursor, the focus, a selection,
 // "thinking". Message priority (always spoken, in order): moves with check, the result, a new
-// game, the menu, a takeback or its refusal, the archive, the board turned, and the two keys of
-// speech's own: R repeats the last message, P reads the whole position.
+// game, the menu, a takeback, the archive. Answers (spoken in order, the older ones dropped
+// when the speech server falls behind, as the key can be pressed again): a refused takeback,
+// the board turned, and the two keys of speech's own: R repeats the last message or answer,
+// P reads the whole position.
 #pragma once
 
 #include <SDL.h>

@@ -1,38 +1,63 @@
-// A line to speech-dispatcher, the speech server of the Linux desktop, through its client
-// library (libspeechd.so.2), loaded at run time: a machine without it still runs the game.
+// A line to speech-dispatcher, the speech server of the Linux desktop, in its own protocol
+// (ssip.h): no client library runs inside the game, so no reply, however wrong, can end it.
 //
-// One worker thread owns the library and the connection; say() only hands it a message and
-// never waits. Connecting starts the server when it is not running (about a second) and never
-// returns when the server hangs: the caller notices neither. Messages go out in order of
-// arrival, with one exception: a text message not yet handed to the server is replaced by the
-// next text message (the cursor moved on: its old square is of no interest). Ordinary messages
-// are never dropped while the line stands.
+// One worker thread owns the connection; say() only hands it a message and never waits.
+// Connecting starts the user's server when none runs at the default address (about a second);
+// every step after that has a time limit (`reply_limit`): the caller notices none of it.
+// Messages go out in order of arrival, with these exceptions, which bound the queue:
+// - a text not yet handed to the server is replaced by the next text (the cursor moved on);
+// - while 8 or more messages wait (the server falls behind), a new message or answer drops the
+//   waiting text, and a new answer drops the waiting answers: stale words go first;
+// - messages proper (moves, the result) are never dropped; should 256 of them wait, the server
+//   is too far behind to be of use and the line goes down.
+// A message the server refuses (a 3xx, 4xx or 5xx reply) is dropped and the line goes on.
 //
-// When the library is missing, the server cannot be reached or stops answering, the line is
-// down for good: later messages are dropped, and take_failure() gives the reason once.
+// When the server cannot be reached, or answers with something that is not SSIP, a line
+// longer than 4 KiB, nothing within the limit, or hangs up, the line is down for good: later
+// messages are dropped, and take_failure() gives the reason once.
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
 namespace brackwell::speech {
 
-// Text: spoken unless a newer text comes first. Message: always spoken, in order.
-enum class Priority { text, message };
+// Text: the cursor, the focus, a selection, "thinking": spoken unless a newer text comes first
+// (speech-dispatcher's text priority). Message: always spoken, in order (its message
+// priority). Answer: an answer to a key that can be pressed again (P's position, R's repeat,
+// B's side at the bottom, a refused takeback): spoken in order at message priority, but the
+// older ones are dropped when the server falls behind.
+enum class Priority { text, message, answer };
 
 struct ChannelOptions {
-    std::string library = "libspeechd.so.2";  // as dlopen finds it
-    std::string client = "brackwell";         // the name the server knows the client by
-    bool start_server = true;                 // start the user's server when none runs
+    std::string program = "speech-dispatcher";  // the server started, found on PATH
+    std::string client = "brackwell";           // the name the server knows the client by
+    // Start the user's server when none runs at the default address; a server named by
+    // SPEECHD_ADDRESS is the one wanted, and is never started.
+    bool start_server = true;
+    // How long each reply may take. speech-dispatcher answers a command as soon as it has
+    // queued it, in milliseconds; 3 s is far beyond a loaded machine's delay, and short
+    // enough that a hung server is reported while the player still waits for a word.
+    std::chrono::milliseconds reply_limit{3000};
+    // How long a started server may take until it takes connections.
+    std::chrono::milliseconds start_limit{10000};
     // How long the end of a Channel waits for the worker to hand over what is queued and hang
-    // up; a worker still stuck after that (a hung server) is left to the end of the process.
+    // up; a worker still waiting after that is left to finish (within its limits) alone.
     std::chrono::milliseconds goodbye{200};
+    // Called once, with no lock held, when a failure becomes available to take_failure(),
+    // unless the Channel is already ending; from the worker's thread (or from say()'s, when
+    // the queue overflows). It must return quickly: the Channel's end waits for a call under
+    // way, so it is never called after the end.
+    std::function<void()> on_failure = {};
 };
 
 class Channel {
   public:
+    // Reads the environment (SPEECHD_ADDRESS, XDG_RUNTIME_DIR, PATH, ...) here, on the
+    // caller's thread, and starts the worker.
     explicit Channel(ChannelOptions options = {});
     Channel(const Channel&) = delete;
     Channel& operator=(const Channel&) = delete;
@@ -45,8 +70,8 @@ class Channel {
     // other call nothing. Never waits.
     std::optional<std::string> take_failure();
 
-    // Whether everything said so far has been handed to the server, or dropped because the
-    // line is down. Never waits.
+    // Whether everything said so far has been handed to the server (or refused by it), or
+    // dropped because the line is down. Never waits.
     bool settled() const;
 
     struct State;

@@ -4,17 +4,16 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "e2e/game_fixture.h"
 #include "main/announce.h"
 #include "speech/words.h"
+#include "support/program.h"
 #include "support/speech_server.h"
-
-// Under LeakSanitizer: speech-dispatcher's client library keeps a few bytes of its own reason
-// text (allocated through GLib) when a connection fails, as the tests without a server make
-// it; nothing of this program allocates through GLib.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libglib-2.0.so\n"; }
+#include "support/ssip_server.h"
 
 namespace brackwell::test {
 namespace {
@@ -184,6 +183,47 @@ TEST_F(SpeechGameTest, AGameToMateByKeysIsHeardInOrderThroughTheSpeechServer) {
     }
 }
 
+// A working directory whose name is not UTF-8, where the game cannot be saved: the failed
+// save's words reach a real speech-dispatcher, the stray byte as U+FFFD, and so do the next.
+TEST_F(SpeechGameTest, AFailedSaveFromAPathThatIsNotUtf8IsHeardAndSoIsTheNext) {
+    SpeechServer server;
+    if (!server.failure().empty()) GTEST_SKIP() << server.failure();
+    TemporaryWorkingDirectory outer;
+    const std::filesystem::path odd = outer.path() / "caf\xE9";
+    std::filesystem::create_directory(odd);
+    std::filesystem::current_path(odd);
+    std::ofstream("games") << "a plain file\n";
+    {
+        ChannelSpeaker speaker;
+        seams.speech = &speaker;
+        settle = [&] {
+            for (int i = 0; i < 2000 && !speaker.channel.settled(); ++i) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        };
+        mouse.point = {5, 595};
+        run_pass();
+        key(SDLK_DOWN);
+        key(SDLK_RETURN);  // the game, as White
+        play_san({"f3", "e5", "g4", "Qh4"});
+        run_pass();  // the result
+        key(SDLK_TAB);
+        key(SDLK_TAB);     // "back to menu"
+        key(SDLK_RETURN);  // not saved
+        key(SDLK_b);       // the board turned
+        settle();
+        seams.speech = nullptr;
+        ASSERT_NE(app.save_failure, "");
+        EXPECT_EQ(speaker.channel.take_failure(), std::nullopt);
+    }
+    const std::string games = (outer.path() / "caf\uFFFD" / "games").string();
+    const std::vector<Heard> heard = server.await(7);
+    ASSERT_GE(heard.size(), 2u);
+    EXPECT_EQ(std::vector<Heard>(heard.end() - 2, heard.end()),
+              (std::vector<Heard>{{"MESSAGE", "game not saved: Not a directory\nin " + games},
+                                  {"MESSAGE", "black at the bottom"}}));
+}
+
 // As Black, through the recording speaker: the opening reply announced after "thinking", the
 // refused takeback says why, a selection cleared, P reads the position and R repeats the
 // last news.
@@ -214,24 +254,32 @@ TEST_F(SpeechGameTest, AsBlackTheOpponentsMoveThePositionAndTheRefusalsAreSaid) 
         {Priority::text, "thinking"},
         {Priority::message, speech::move_words(chess::Position(), opening)},
         {Priority::text, "takeback"},
-        {Priority::message, "takeback not allowed, no move pair to take back"},
+        {Priority::answer, "takeback not allowed, no move pair to take back"},
         {Priority::text, "back to menu"},
         {Priority::text, "e7, black pawn"},
         {Priority::text, "black pawn e7, to e6 or e5"},
         {Priority::text, "f7, black pawn"},
         {Priority::text, "nothing selected"},
-        {Priority::message, speech::position_words(after_opening)},
-        {Priority::message, "takeback not allowed, no move pair to take back"},
+        {Priority::answer, speech::position_words(after_opening)},
+        {Priority::answer, "takeback not allowed, no move pair to take back"},
     };
     EXPECT_EQ(speaker.said, expected);
 }
 
-// Without the client library or without a server: one line on standard error, once, and the
+// Without a server to start or without a server: one line on standard error, once, and the
 // game plays on by the keys as before.
-TEST_F(SpeechGameTest, WithoutTheLibraryOrAServerOneLineSaysWhyAndTheGamePlays) {
-    ::setenv("SPEECHD_ADDRESS", "unix_socket:/nonexistent/brackwell/socket", 1);
-    for (const auto& options : {speech::ChannelOptions{.library = "libbrackwell-absent.so.9"},
-                                speech::ChannelOptions{.start_server = false}}) {
+TEST_F(SpeechGameTest, WithoutAServerToStartOrAServerOneLineSaysWhyAndTheGamePlays) {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    const std::optional<std::string> old_runtime =
+        runtime ? std::optional<std::string>(runtime) : std::nullopt;
+    for (const bool address_given : {false, true}) {
+        if (address_given) {
+            ::setenv("SPEECHD_ADDRESS", "unix_socket:/nonexistent/brackwell/socket", 1);
+        } else {
+            ::unsetenv("SPEECHD_ADDRESS");
+            ::setenv("XDG_RUNTIME_DIR", "/nonexistent/brackwell", 1);
+        }
+        const speech::ChannelOptions options{.program = "brackwell-absent-server"};
         reset_app_state();
         CapturedOutput out(std::cerr);
         {
@@ -255,6 +303,11 @@ TEST_F(SpeechGameTest, WithoutTheLibraryOrAServerOneLineSaysWhyAndTheGamePlays) 
         EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
     }
     ::unsetenv("SPEECHD_ADDRESS");
+    if (old_runtime) {
+        ::setenv("XDG_RUNTIME_DIR", old_runtime->c_str(), 1);
+    } else {
+        ::unsetenv("XDG_RUNTIME_DIR");
+    }
 }
 
 // Speech off (no speaker in the seam): a whole game plays exactly as before and nothing breaks.

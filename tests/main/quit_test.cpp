@@ -3,11 +3,15 @@
 // (run_program), driven by a frame clock that plays a script between its passes. The ways out
 // that need a real window (SIGHUP, the window destroyed, the X server gone, no display) are in
 // tests/window/ways_out.sh.
+#include <chrono>
 #include <csignal>
 #include <fstream>
+#include <thread>
 
 #include "main/menu.h"
+#include "speech/ssip.h"
 #include "support/program.h"
+#include "support/ssip_server.h"
 
 namespace brackwell::test {
 namespace {
@@ -195,6 +199,75 @@ TEST_F(QuitTest, AQuitInThePassWhereTheOpponentMatesArchivesTheGame) {
     const std::string pgn = read_file("games/2024-05-17_21-05-03.pgn");
     EXPECT_NE(pgn.find("Qh4# 0-1"), std::string::npos) << pgn;
 }
+
+struct BadSpeechCase {
+    const char* name;
+    SsipServer::Reply::Kind kind;
+    std::string bytes;
+    std::string reason;
+};
+
+class QuitBadSpeechTest : public QuitTest, public ::testing::WithParamInterface<BadSpeechCase> {};
+
+// With speech on, the speech server answers the second message (the game's start) badly: the
+// game goes on to its mate, Escape keeps the game, and one line says why speech stopped.
+TEST_P(QuitBadSpeechTest, AFinishedGameIsKeptAndOneLineSaysWhy) {
+    const BadSpeechCase& c = GetParam();
+    SsipServer server([&](const std::string& command, int message) {
+        std::optional<SsipServer::Reply> reply;
+        if (command == "<data>" && message == 2) reply = SsipServer::Reply{c.kind, c.bytes};
+        return reply;
+    });
+    std::string pgn;
+    ScriptedClock script([&](int pass) {
+        if (pass == 1) {
+            mouse.point = WHITE_BUTTON_AT;
+            push_button(SDL_MOUSEBUTTONDOWN, WHITE_BUTTON_AT);
+        } else if (pass == 2) {
+            push_button(SDL_MOUSEBUTTONUP, WHITE_BUTTON_AT);
+            mouse.point = OFF_BOARD;
+        } else if (pass == 3) {
+            play_san(FOOLS_MATE);
+            pgn = chess::to_pgn(BOARD);
+            // The line goes down within its limits; the next passes report it.
+            auto* speaker = dynamic_cast<ChannelSpeaker*>(seams.speech);
+            ASSERT_NE(speaker, nullptr);
+            for (int i = 0; i < 1000 && !speaker->channel.settled(); ++i) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        } else if (pass == 6) {
+            EXPECT_TRUE(app.game_over);
+            push_key(SDLK_ESCAPE);
+        } else if (pass == 50) {
+            give_up();
+        }
+    });
+    const ProgramRun run = run_whole_program(script, {}, true);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "brackwell: no speech: " + c.reason + "\n");
+    ASSERT_EQ(entries("games"), std::vector<std::string>{"2024-05-17_21-05-03.pgn"});
+    EXPECT_EQ(read_file("games/2024-05-17_21-05-03.pgn"), pgn + "\n");
+    EXPECT_EQ(server.spoken().size(), 2u);
+}
+
+std::vector<BadSpeechCase> bad_speech() {
+    const std::string not_ssip = "the speech server's reply is not SSIP: ";
+    const std::string too_long = "the speech server's reply has a line longer than 4096 bytes";
+    using Reply = SsipServer::Reply;
+    std::vector<BadSpeechCase> cases;
+    cases.push_back({"BlankLine", Reply::send, "\r\n", not_ssip + "\"\""});
+    cases.push_back({"Words", Reply::send, "huh what?\r\n", not_ssip + "\"huh what?\""});
+    cases.push_back({"CodeBelow100", Reply::send, "099 weird\r\n", not_ssip + "\"099 weird\""});
+    cases.push_back({"HttpBanner", Reply::send, "HTTP/1.1 400 Bad Request\r\n\r\n",
+                     not_ssip + "\"HTTP/1.1 400 Bad Request\""});
+    cases.push_back({"NoAnswer", Reply::silence, "", std::string(speech::ssip::NO_ANSWER)});
+    cases.push_back({"EndlessLine", Reply::endless, "", too_long});
+    cases.push_back({"LineOf8MiB", Reply::send, std::string(8 << 20, 'x') + "\r\n", too_long});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryKind, QuitBadSpeechTest, ::testing::ValuesIn(bad_speech()),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace brackwell::test

@@ -31,7 +31,7 @@ for dependency in fonts-inter libsdl2-2.0-0 libsdl2-image-2.0-0 libsdl2-mixer-2.
     libsdl2-ttf-2.0-0 libc6; do
   [[ ", $depends," == *", $dependency"[\ ,]* ]] || fail "Depends lacks $dependency"
 done
-# The speech server is recommended; its client library is loaded at run time, not depended on.
+# The speech server is recommended; its protocol is spoken by the game, no client library depended on.
 [ "$(field Recommends)" = speech-dispatcher ] || fail "Recommends is '$(field Recommends)'"
 [[ "$depends" != *libspeechd* ]] || fail "Depends names the speech client library: $depends"
 dpkg-deb -e "$deb" "$work/control"

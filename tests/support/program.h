@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "main/loop.h"
@@ -25,7 +26,9 @@ struct ProgramRun {
 
 // Runs the whole program with `clock` as its frame clock, the other seams as they are, and
 // `prepare` between start-up and the loop; the clock in place before is put back after.
-inline ProgramRun run_whole_program(FrameClock& clock, const std::function<void()>& prepare = {}) {
+// `speech` as the command line gives it (run_program).
+inline ProgramRun run_whole_program(FrameClock& clock, const std::function<void()>& prepare = {},
+                                    std::optional<bool> speech = false) {
     FrameClock* const before = seams.clock;
     seams.clock = &clock;
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");  // see ShellTest
@@ -33,7 +36,7 @@ inline ProgramRun run_whole_program(FrameClock& clock, const std::function<void(
     {
         CapturedOutput out;
         ::testing::internal::CaptureStderr();
-        run.status = run_program(prepare);
+        run.status = run_program(prepare, speech);
         run.err = ::testing::internal::GetCapturedStderr();
         run.out = out.str();
     }

@@ -81,25 +81,32 @@ class SpeechServer {
         pid_ = -1;
     }
 
-    // Every message received so far, in order.
+    // Every message received so far, in order; the lines of one joined by "\n".
     std::vector<Heard> heard() const {
         std::vector<Heard> messages;
         std::ifstream in(protocol_file());
         std::string priority = "MESSAGE";
         bool text_next = false;
+        int data_lines = 0;
         const std::string data = "DATA:|";
         for (std::string line; std::getline(in, line);) {
             const auto at = line.find(data);
             if (at == std::string::npos) continue;
             std::string body = line.substr(at + data.size());
             if (!body.empty() && body.back() == '\r') body.pop_back();  // SSIP ends lines so
-            if (text_next) {
-                messages.emplace_back(priority, body);
-                text_next = false;
+            if (text_next) {  // the data's lines, up to the dot line
+                if (body == ".") {
+                    text_next = false;
+                } else if (data_lines++ == 0) {
+                    messages.emplace_back(priority, body);
+                } else {
+                    messages.back().second += "\n" + body;
+                }
             } else if (body.rfind("SET SELF PRIORITY ", 0) == 0) {
                 priority = body.substr(18);
             } else if (body == "speak" || body == "SPEAK") {
                 text_next = true;
+                data_lines = 0;
             }
         }
         return messages;

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The real program with --speech where speech cannot be had: without a speech server (the
-# address names a socket that is not there), and without speech-dispatcher's client library
-# (hidden in a mount namespace of its own, as root can make one). Each time the window comes,
+# address names a socket that is not there), and without one to start (nothing at the default
+# address, and speech-dispatcher not on PATH). Each time the window comes,
 # one line "brackwell: no speech: <reason>" is on standard error, e2e4 plays from the keys, and
 # Escape ends the program with exit status 0. The last of --speech and --no-speech counts: off,
 # nothing is tried and nothing written.
@@ -58,15 +58,8 @@ export SPEECHD_ADDRESS SDL_AUDIODRIVER=dummy
 plays "no server" 1 "$game" --speech
 plays "speech turned off again" 0 "$game" --speech --no-speech
 
-# awk reads all of ldconfig's list: leaving early would end ldconfig by SIGPIPE, and pipefail
-# would then stop the script without a word.
-library=$(ldconfig -p | awk '/libspeechd\.so\.2 / && !found {print $NF; found = 1}')
-[ -n "$library" ] || fail "libspeechd.so.2 is not installed (scripts/setup installs it)"
-: >"$work/empty"
-if ! unshare -m true 2>/dev/null; then
-  echo "SKIP: no mount namespace here (unshare -m needs root), so the library cannot be hidden"
-  exit 77
-fi
-plays "no library" 1 unshare -m sh -c 'mount --bind "$1" "$2" && exec "$3" --speech' sh \
-  "$work/empty" "$library" "$game"
+mkdir "$work/run"
+plays "no server to start" 1 env -u SPEECHD_ADDRESS XDG_RUNTIME_DIR="$work/run" PATH=/nonexistent \
+  "$game" --speech
+grep -q "cannot start speech-dispatcher" "$work/err" || fail "no server to start: $(cat "$work/err")"
 echo "PASS"
