@@ -13,9 +13,8 @@ PictureInputs picture_inputs(ScreenMode screen) {
     const Shell& s = shell();
     return {.screen = screen,
             .flip = app.FLIP_BOARD,
-            .hovered = screen == GAME_MODE
-                           ? square_at(hover_point(), BOARD_ORIGIN, app.FLIP_BOARD)
-                           : std::nullopt,
+            .hovered = screen == GAME_MODE ? square_at(hover_point(), BOARD_ORIGIN, app.FLIP_BOARD)
+                                           : std::nullopt,
             .board = &BOARD,
             .position = BOARD.repetition_key(),
             .plies = BOARD.move_history().size(),

@@ -179,10 +179,9 @@ TEST_F(MenuTest, ASettledLoopSleepsAndTheNextEventActsInThePassThatTakesIt) {
     };
     const Case cases[] = {
         {"a key", [] { push_key(SDLK_b); }, [] { return app.FLIP_BOARD; }, true},
-        {"a press", [this] { press(WHITE_BUTTON_AT); },
-         [] { return app.SCREEN_MODE == GAME_MODE; }, false},
-        {"a resize",
-         [] { SDL_SetWindowSize(shell().window.get(), 1000, 700); },
+        {"a press", [this] { press(WHITE_BUTTON_AT); }, [] { return app.SCREEN_MODE == GAME_MODE; },
+         false},
+        {"a resize", [] { SDL_SetWindowSize(shell().window.get(), 1000, 700); },
          [] {
              const SDL_Surface& window = *SDL_GetWindowSurface(shell().window.get());
              return window.w == 1000 && gfx::get_pixel(window, 1, 1) == BACKGROUND_PIXEL;
