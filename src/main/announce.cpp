@@ -68,6 +68,8 @@ void speech_pass() {
     }
 }
 
+bool awaits_screen_reader() { return desktop_query != nullptr; }
+
 void stop_speech() {
     desktop_query.reset();
     if (seams.speech == own_speaker.get()) seams.speech = nullptr;

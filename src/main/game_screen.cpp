@@ -164,11 +164,11 @@ void draw_box(SDL_Surface& target, const SDL_Surface& text, Point centre) {
     gfx::blend(text, target, left, top);
 }
 
-void game_screen(const PictureInputs& picture) {
+void game_screen(const PictureInputs& picture, Point hover_at) {
     Shell& s = shell();
     const bool flip = picture.flip;
     const chess::Position& board = *picture.board;
-    const auto hover = square_at(picture.pointer, BOARD_ORIGIN, flip);
+    const auto hover = picture.hovered;
     compose_board(s, board, flip);
     draw_background(s);
     compose_hover_light(s, hover, flip);
@@ -178,9 +178,9 @@ void game_screen(const PictureInputs& picture) {
     gfx::blend(*s.BOARD_UNIT, *s.canvas, BOARD_ORIGIN.x, BOARD_ORIGIN.y);
     s.screenui.blend_onto(*s.canvas, 0, 0);
     s.TAKEBACK_BUTTON->render();
-    tick_button(*s.TAKEBACK_BUTTON, picture.pointer);
+    tick_button(*s.TAKEBACK_BUTTON, hover_at);
     s.MENU_BUTTON->render();
-    tick_button(*s.MENU_BUTTON, picture.pointer);
+    tick_button(*s.MENU_BUTTON, hover_at);
     if (picture.thinking) draw_box(*s.canvas, *s.thinking_text, THINKING_BOX_AT);
     if (!picture.result.empty()) draw_result_box(s, picture.result);
     if (!picture.save_failure.empty()) draw_save_failure(s, picture.save_failure);

@@ -24,8 +24,9 @@ namespace brackwell {
 // 9. the "thinking..." box, while an opponent move is pending and the game runs;
 // 10. in an ended game, the result box, and under it the box of a failed save if there is one.
 // A button's action changes the state only for the next pass's picture.
-// Its only change to the state is through the two buttons' actions, which fire in their ticks.
-void game_screen(const PictureInputs& picture);
+// Its only change to the state is through the two buttons' actions, which fire in their ticks,
+// with `hover`, where the lights are (hover_point()).
+void game_screen(const PictureInputs& picture, Point hover);
 
 // Ticks the two game buttons as game_screen does, in its order, for a frame that draws
 // nothing; `hover` is where the lights are (the picture's pointer).

@@ -7,6 +7,8 @@
 #include <iostream>
 #include <string>
 
+#include "components/game/ends.h"
+#include "components/shared.h"
 #include "main/announce.h"
 #include "main/app_state.h"
 #include "main/game_screen.h"
@@ -71,7 +73,7 @@ std::string one_line(std::string text) {
 
 void handle_events() {
     SDL_Event event;
-    bool quit = take_hang_up();  // the terminal closed: a quit request before this take
+    bool quit = take_quit_signal();  // a quit request before this take
     if (quit) app.running = false;
     while (SDL_PollEvent(&event)) {
         if (quit) continue;
@@ -88,11 +90,12 @@ void handle_events() {
 void game_pass() {
     turn_flow();
     const PictureInputs picture = picture_inputs(GAME_MODE);
+    const Point hover = hover_point();
     const bool draw = must_draw(picture);
     if (draw) {
-        game_screen(picture);
+        game_screen(picture, hover);
     } else {
-        tick_game_buttons(picture.pointer);
+        tick_game_buttons(hover);
     }
     ++app.frame;
     if (draw) {
@@ -100,20 +103,36 @@ void game_pass() {
     } else {
         refresh_window();
     }
-    seams.clock->wait_frame();
 }
 
-// A press that the buttons of this pass have seen is spent.
+bool nothing_can_change() {
+    if (!app.running || app.press_point || shell().window_stale) return false;
+    if (app.SCREEN_MODE == GAME_MODE) {
+        if (app.gen_next_move_flag && !app.game_over) return false;
+        // A move that ended the game is found to have ended it in the next frame.
+        if (app.game_over != get_game_result(BOARD).over) return false;
+    }
+    if (awaits_screen_reader()) return false;
+    return is_drawn(picture_inputs(app.SCREEN_MODE));
+}
+
+// A press that the buttons of this pass have seen is spent. A settled pass sleeps until an
+// event (or the sound device's time to close) instead of ticking.
 void run_pass() {
     speech_pass();
     handle_events();
     if (app.SCREEN_MODE == MENU_MODE) {
         menu_pass();
-        seams.clock->wait_frame();  // an idle menu must not keep a processor busy
     } else {
         game_pass();
     }
     end_pass_press();
+    const int sound_due_ms = seams.sounds->close_when_silent();
+    if (nothing_can_change()) {
+        seams.clock->wait_event(sound_due_ms);
+    } else {
+        seams.clock->wait_frame();
+    }
 }
 
 void run_loop() {

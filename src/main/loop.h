@@ -10,7 +10,8 @@
 //      press fire "back to menu" alone; the opponent's due move; the press on the board), then
 //      the game screen (game_screen.h), which draws "takeback", ticks it, then draws and ticks
 //      "back to menu"; frame + 1; presented when the picture changed;
-// 3. the pace: no more than 60 passes a second; then the press's point is spent.
+// 3. the press's point is spent; then the pace: no more than 60 passes a second, and when
+//    nothing can change without an event (nothing_can_change), a sleep until the next event.
 // A button's action that changes the screen takes effect in the next pass: the pass in which
 // it fires runs to its end.
 #pragma once
@@ -21,7 +22,7 @@
 namespace brackwell {
 
 // Takes every waiting event, in order of arrival: a quit request, Escape, the window destroyed
-// from outside or a hang-up (ways_out.h) clears running and drops the rest of the take; B (any
+// from outside or a quit signal (ways_out.h) clears running and drops the rest of the take; B (any
 // modifiers, not repeated) inverts FLIP_BOARD and prints "True"/"False"; F11 (not repeated)
 // switches full screen; R and P go to the speech (announce.h); left presses and releases, Space
 // and Enter, and the window going away or coming back go to the press (press.h); arrows and Tab
@@ -29,13 +30,23 @@ namespace brackwell {
 // window event has the picture shown anew. Everything else is ignored.
 void handle_events();
 
-// One game frame after the events: turn flow, game screen, frame + 1, present, pace. A frame
-// whose picture would not change draws nothing and only ticks the game buttons, in the game
-// screen's order.
+// One game frame after the events: turn flow, game screen, frame + 1, present. A frame whose
+// picture would not change draws nothing and only ticks the game buttons, in the game screen's
+// order.
 void game_pass();
 
+// Whether the next pass would do nothing that shows or counts unless an event came first: the
+// loop runs, no press waits, the window shows its picture, no opponent move is pending in a
+// running game, the desktop's answer on speech is not awaited, and the picture the state now
+// makes is the one drawn. Game frames are counted only by the opponent's pause, so the frames
+// such a sleep skips change nothing a player or a file can see.
+bool nothing_can_change();
+
 // One pass of the loop: the events, then a menu pass or a game frame by SCREEN_MODE as it is
-// after the events. Menu passes are paced like game frames but are not counted in frame.
+// after the events, then the pace: the sound device let go after its silence
+// (SoundPlayer::close_when_silent), and a frame's wait, or while nothing can change a wait for
+// the next event, no longer than the sound device's time. Menu passes are paced like game
+// frames but are not counted in frame.
 void run_pass();
 
 // Runs passes while running is true.

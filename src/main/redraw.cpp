@@ -4,6 +4,7 @@
 #include "components/shared.h"
 #include "main/app_state.h"
 #include "main/keys.h"
+#include "main/layout.h"
 #include "main/shell.h"
 
 namespace brackwell {
@@ -12,7 +13,8 @@ PictureInputs picture_inputs(ScreenMode screen) {
     const Shell& s = shell();
     return {.screen = screen,
             .flip = app.FLIP_BOARD,
-            .pointer = hover_point(),
+            .hovered = screen == GAME_MODE ? square_at(hover_point(), BOARD_ORIGIN, app.FLIP_BOARD)
+                                           : std::nullopt,
             .board = &BOARD,
             .position = BOARD.repetition_key(),
             .plies = BOARD.move_history().size(),
@@ -38,6 +40,8 @@ bool must_draw(const PictureInputs& now) {
     drawn = now;
     return true;
 }
+
+bool is_drawn(const PictureInputs& now) { return drawn == now; }
 
 void forget_drawn_picture() { drawn.reset(); }
 

@@ -27,7 +27,9 @@ namespace brackwell {
 struct PictureInputs {
     ScreenMode screen = MENU_MODE;  // the screen the pass draws: the mode read at its top
     bool flip = false;
-    Point pointer;  // hover_point(), in picture pixels: the hover light, the square's name
+    // The square under the lights (hover_point()) on the game screen: its hover light and its
+    // name. The pointer's exact point shows nowhere else but in the buttons' colours below.
+    std::optional<chess::Square> hovered;
     // BOARD, from which the pieces and the strips are drawn; it is compared by what it holds,
     // the two values below.
     const chess::Position* board = nullptr;
@@ -49,6 +51,9 @@ PictureInputs picture_inputs(ScreenMode screen);
 // press waits for the buttons (whose actions may change the state in the middle of the
 // drawing; the next pass then draws their effect). Records `now` as drawn when it answers yes.
 bool must_draw(const PictureInputs& now);
+
+// Whether `now` is the picture last drawn; records nothing.
+bool is_drawn(const PictureInputs& now);
 
 // Forgets the picture last drawn, so that the next pass draws afresh: for a new shell, whose
 // canvas holds nothing yet (reset_app_state does it).

@@ -40,30 +40,47 @@
 
 namespace brackwell {
 
-// Paces the passes of the frame loop: wait_frame is called once at the end of every pass.
+// Paces the passes of the frame loop: once at the end of every pass, wait_frame, or wait_event
+// when the next pass could change nothing unless an event comes.
 class FrameClock {
   public:
     virtual ~FrameClock() = default;
     // Waits as long as needed so that no more passes than the clock's rate pass per second.
     virtual void wait_frame() = 0;
+    // Sleeps until an event waits in SDL's queue or `timeout_ms` has passed (no limit when
+    // negative), then paces as wait_frame does. A clock of a test, which has no events to wait
+    // for, only paces.
+    virtual void wait_event(int timeout_ms) {
+        (void)timeout_ms;
+        wait_frame();
+    }
 };
 
-// The real clock: SDL's performance counter measures, SDL_Delay waits.
+// The real clock: SDL's performance counter measures, SDL_Delay waits, SDL's event wait sleeps.
 class SdlFrameClock final : public FrameClock {
   public:
     explicit SdlFrameClock(int per_second = 60);
     void wait_frame() override;
+    void wait_event(int timeout_ms) override;
 
   private:
     Uint64 period_;  // in performance-counter ticks
     Uint64 last_;    // when the last pass was due (or ended, if it ended late)
 };
 
-// A clock for tests: it counts the passes and never sleeps.
+// A clock for tests: it counts the passes, and among them those after which the loop would
+// have slept, and never sleeps.
 class CountingFrameClock final : public FrameClock {
   public:
     void wait_frame() override { ++waits; }
+    void wait_event(int timeout_ms) override {
+        ++sleeps;
+        last_timeout = timeout_ms;
+        wait_frame();
+    }
     int waits = 0;
+    int sleeps = 0;
+    int last_timeout = 0;  // of the last wait_event
 };
 
 // The pointer as the window system knows it now. SDL's idea of the left button and of the
@@ -116,16 +133,42 @@ class SoundPlayer {
   public:
     virtual ~SoundPlayer() = default;
     virtual void play(MoveSound sound) = 0;
+    // Called once a pass: lets the sound device go once nothing has played for a while; the
+    // milliseconds until it wants to be asked again, or -1 when it waits for no time.
+    virtual int close_when_silent() { return -1; }
 };
 
-// The real player: Mix_PlayChannel on the first free channel, over chunks the caller keeps.
+// The sound device's format: what the chunks were decoded for.
+struct SoundFormat {
+    int frequency = 0;
+    Uint16 format = 0;
+    int channels = 0;
+    friend bool operator==(const SoundFormat&, const SoundFormat&) = default;
+};
+
+// The real player: Mix_PlayChannel on the first free channel, over chunks the caller keeps,
+// decoded for `format`. It owns the device, open when it is made: the device is closed once
+// nothing has played for `linger_ms`, and opened again, in the same format, by the next sound.
+// An open stream keeps the desktop's sound server (and its sound card) awake, and SDL's audio
+// thread writes silence into it many times a second; a paused one does too.
 class MixerSoundPlayer final : public SoundPlayer {
   public:
-    explicit MixerSoundPlayer(std::array<Mix_Chunk*, MOVE_SOUND_COUNT> chunks) : chunks_(chunks) {}
+    static constexpr int LINGER_MS = 6000;  // the opponent's reply, 1 to 5 s on, finds it open
+    MixerSoundPlayer(std::array<Mix_Chunk*, MOVE_SOUND_COUNT> chunks, SoundFormat format,
+                     int linger_ms = LINGER_MS);
+    // A device that cannot be opened again costs the sound, with one line on standard error.
     void play(MoveSound sound) override;
+    int close_when_silent() override;
+    bool device_open() const { return open_; }
 
   private:
+    bool reopen();
+
     std::array<Mix_Chunk*, MOVE_SOUND_COUNT> chunks_;
+    SoundFormat format_;
+    Uint64 linger_ms_;
+    bool open_ = true;
+    Uint64 silent_from_;  // SDL_GetTicks64() when the last sound started ends
 };
 
 // The player of a machine without a sound device: it plays nothing.

@@ -27,7 +27,7 @@ struct Platform {
     Platform(const Platform&) = delete;
     Platform& operator=(const Platform&) = delete;
     ~Platform();
-    // Starts every service: window, events, timing, sound and fonts. Throws gfx::Error.
+    // Starts every service: window, events, sound and fonts. Throws gfx::Error.
     void start();
 
     bool sdl = false;
@@ -102,6 +102,15 @@ struct Shell {
     bool own_local_time = false;
     std::unique_ptr<SdlWindowPointer> own_window_pointer;
 };
+
+// Wakes the frame loop from its sleep (FrameClock::wait_event) with an event of its own, which
+// the loop ignores. Safe from any thread at any time: while SDL's events are not running it
+// does nothing. For news that comes from another thread and must act at once.
+void wake_loop();
+
+// Whether wake_loop reaches SDL's event queue: true once SDL's events run, false before they
+// stop (Platform does both).
+void accept_wakes(bool accept);
 
 // The shell of the running program; start-up must have made it.
 Shell& shell();

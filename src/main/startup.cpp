@@ -196,13 +196,21 @@ void take_seams(Shell& s) {
         s.own_random = std::make_unique<Random>(std::random_device{}());
         seams.random = s.own_random.get();
     }
-    if (!seams.sounds && s.platform.silent) {
-        seams.sounds = (s.own_sounds = std::make_unique<SilentSoundPlayer>()).get();
-    } else if (!seams.sounds) {
-        s.own_sounds = std::make_unique<MixerSoundPlayer>(std::array<Mix_Chunk*, MOVE_SOUND_COUNT>{
-            s.check_sound.get(), s.move_opponent_sound.get(), s.move_self_sound.get(),
-            s.capture_sound.get(), s.castle_sound.get()});
+    SoundFormat format;
+    Mix_QuerySpec(&format.frequency, &format.format, &format.channels);
+    if (!seams.sounds && !s.platform.silent) {
+        s.own_sounds = std::make_unique<MixerSoundPlayer>(
+            std::array<Mix_Chunk*, MOVE_SOUND_COUNT>{
+                s.check_sound.get(), s.move_opponent_sound.get(), s.move_self_sound.get(),
+                s.capture_sound.get(), s.castle_sound.get()},
+            format);
         seams.sounds = s.own_sounds.get();
+    } else {
+        // The device served only to decode the sounds: nothing will play on it.
+        Mix_CloseAudio();
+        if (!seams.sounds) {
+            seams.sounds = (s.own_sounds = std::make_unique<SilentSoundPlayer>()).get();
+        }
     }
     if (!seams.local_time) {
         seams.local_time = local_time_now;
@@ -303,10 +311,12 @@ void Platform::start() {
     // A board game left open lets the screen blank and lock as the desktop says; SDL would hold
     // the screen saver off for as long as it runs.
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
-    if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_EVENTS) != 0) {
+    // SDL's timer subsystem would start a thread of its own; the game sets no SDL timer.
+    if (SDL_Init(SDL_INIT_EVENTS) != 0) {
         throw gfx::Error(std::string("cannot start SDL: ") + SDL_GetError());
     }
     sdl = true;
+    accept_wakes(true);
     start_video();
     image = (IMG_Init(IMG_INIT_PNG) & IMG_INIT_PNG) != 0;
     mixer = Mix_Init(MIX_INIT_MP3) != 0;  // a missing decoder shows when a sound is loaded

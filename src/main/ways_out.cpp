@@ -2,27 +2,77 @@
 
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <iostream>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "main/controls.h"
+#include "main/shell.h"
 
 namespace brackwell {
 
 namespace {
 
-volatile std::sig_atomic_t hung_up = 0;
+volatile std::sig_atomic_t quit_signalled = 0;
 // The exit status, once the game has been left.
 std::optional<int> exit_status;
 // The game's X window; 0 when the window is not an X11 one.
 Window watched = 0;
+// A handler may only write to a pipe; the thread at its other end wakes the loop for it.
+int signal_pipe[2] = {-1, -1};
 
-void on_hang_up(int) { hung_up = 1; }
+void on_quit_signal(int) {
+    const int saved = errno;
+    quit_signalled = 1;
+    const char byte = 0;
+    if (::write(signal_pipe[1], &byte, 1) < 0) {
+        // A full pipe already holds a wake-up.
+    }
+    errno = saved;
+}
+
+// Once a process: the pipe and the thread that turns each byte into a wake-up of the loop. The
+// thread sleeps in read() for as long as no signal comes, and lives as long as the process.
+void start_signal_thread() {
+    static const bool started = [] {
+        if (::pipe2(signal_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return false;
+        ::fcntl(signal_pipe[0], F_SETFL, 0);  // the reading end blocks
+        std::thread([] {
+            char byte;
+            for (;;) {
+                const ssize_t n = ::read(signal_pipe[0], &byte, 1);
+                if (n > 0) {
+                    wake_loop();
+                } else if (n == 0 || errno != EINTR) {
+                    return;
+                }
+            }
+        }).detach();
+        return true;
+    }();
+    (void)started;
+}
+
+// `signal` ends the game from now on. SIGINT and SIGTERM ignored by whoever started the game
+// stay ignored, as SDL left them.
+void catch_quit_signal(int signal) {
+    struct sigaction current {};
+    ::sigaction(signal, nullptr, &current);
+    if (signal != SIGHUP && current.sa_handler == SIG_IGN) return;
+    struct sigaction quit {};
+    quit.sa_handler = on_quit_signal;
+    sigemptyset(&quit.sa_mask);
+    quit.sa_flags = SA_RESTART;
+    ::sigaction(signal, &quit, nullptr);
+}
 
 // Ends the program at once, the game left first.
 [[noreturn]] void leave_now(const std::string& reason) {
@@ -50,12 +100,9 @@ int on_x_io_error(Display*) { leave_now("lost the connection to the display"); }
 
 void watch_ways_out(SDL_Window* window) {
     exit_status.reset();
-    hung_up = 0;
-    struct sigaction hang_up {};
-    hang_up.sa_handler = on_hang_up;
-    sigemptyset(&hang_up.sa_mask);
-    hang_up.sa_flags = SA_RESTART;
-    ::sigaction(SIGHUP, &hang_up, nullptr);
+    quit_signalled = 0;
+    start_signal_thread();
+    for (const int signal : {SIGHUP, SIGINT, SIGTERM}) catch_quit_signal(signal);
     std::signal(SIGPIPE, SIG_IGN);
 
     watched = 0;
@@ -75,9 +122,9 @@ bool is_window_destroyed(const SDL_Event& event) {
            message.msg.x11.event.xdestroywindow.window == watched;
 }
 
-bool take_hang_up() {
-    if (!hung_up) return false;
-    hung_up = 0;
+bool take_quit_signal() {
+    if (!quit_signalled) return false;
+    quit_signalled = 0;
     return true;
 }
 

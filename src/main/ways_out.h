@@ -1,8 +1,9 @@
 // Every way out of the program ends it as a quit request does: a finished game still on the
 // screen is archived, or printed with the reason when that fails; a running game and the menu
-// leave nothing. SDL turns the close button, SIGINT and SIGTERM into quit requests; this module
-// covers the rest:
-// - SIGHUP (the terminal closed): a quit request at the next pass;
+// leave nothing. SDL turns the close button into a quit request; this module covers the rest:
+// - SIGHUP (the terminal closed), SIGINT and SIGTERM: a quit request at once, even from a loop
+//   asleep between events (the handler wakes it through a pipe and wake_loop); SIGINT and
+//   SIGTERM that were ignored when the game started stay ignored;
 // - SIGPIPE (the reader of standard output gone): ignored, so a console line that can no longer
 //   be written costs only that line;
 // - the window destroyed from outside: a quit request;
@@ -23,8 +24,9 @@ void watch_ways_out(SDL_Window* window);
 // Whether `event` tells that the window was destroyed from outside.
 bool is_window_destroyed(const SDL_Event& event);
 
-// Takes a pending hang-up: true once for each SIGHUP received since the last call.
-bool take_hang_up();
+// Takes a pending quit signal: true once after any SIGHUP, SIGINT or SIGTERM received since
+// the last call.
+bool take_quit_signal();
 
 // The end of the game's part in the program, whatever the way out: archives a finished game
 // that is still on the screen (archive_before_exit) the first time, and gives the exit status

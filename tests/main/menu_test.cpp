@@ -1,6 +1,8 @@
 // The frame loop's input handling and the menu screen, driven through the real loop.
 #include "main/menu.h"
 
+#include <functional>
+
 #include "support/shell_fixture.h"
 
 namespace brackwell::test {
@@ -164,6 +166,42 @@ TEST_F(MenuTest, MenuPassesArePacedButNotCounted) {
     passes(2);
     EXPECT_EQ(clock.waits, 7);
     EXPECT_EQ(app.frame, 2);
+}
+
+// A loop with nothing left to do sleeps until the next event, which acts in the pass that
+// takes it; a pass that changed the screen is followed by a ticked one that shows it.
+TEST_F(MenuTest, ASettledLoopSleepsAndTheNextEventActsInThePassThatTakesIt) {
+    struct Case {
+        const char* what;
+        std::function<void()> event;
+        std::function<bool()> acted;
+        bool settles_at_once;  // the pass that takes it leaves nothing to show
+    };
+    const Case cases[] = {
+        {"a key", [] { push_key(SDLK_b); }, [] { return app.FLIP_BOARD; }, true},
+        {"a press", [this] { press(WHITE_BUTTON_AT); }, [] { return app.SCREEN_MODE == GAME_MODE; },
+         false},
+        {"a resize", [] { SDL_SetWindowSize(shell().window.get(), 1000, 700); },
+         [] {
+             const SDL_Surface& window = *SDL_GetWindowSurface(shell().window.get());
+             return window.w == 1000 && gfx::get_pixel(window, 1, 1) == BACKGROUND_PIXEL;
+         },
+         true},
+    };
+    CapturedOutput out;
+    mouse.point = {10, 10};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        passes(2);
+        const int sleeps = clock.sleeps;
+        run_pass();
+        ASSERT_EQ(clock.sleeps, sleeps + 1) << "nothing to do: it sleeps";
+        EXPECT_EQ(clock.last_timeout, -1) << "until an event, however long";
+        c.event();
+        run_pass();
+        EXPECT_TRUE(c.acted());
+        EXPECT_EQ(clock.sleeps, sleeps + (c.settles_at_once ? 2 : 1));
+    }
 }
 
 TEST_F(MenuTest, TheMenuShowsItsButtonsAndLightsTheOneUnderThePointer) {

@@ -1,6 +1,7 @@
 // The end of the program: a finished game still on the screen is archived as the program ends,
 // whichever way it is ended; a running game and the menu leave nothing. The whole program runs
-// (run_program), driven by a frame clock that plays a script between its passes. The ways out
+// (run_program), driven by a frame clock that plays a script between its passes, and each ending
+// comes when the loop has nothing left to do and would sleep. The ways out
 // that need a real window (SIGHUP, the window destroyed, the X server gone, no display) are in
 // tests/window/ways_out.sh.
 #include <chrono>
@@ -66,6 +67,7 @@ class QuitTest : public StateTest {
                 play_san(stage == Stage::finished_game ? FOOLS_MATE
                                                        : std::vector<std::string>{"e4", "e5"});
             } else if (pass == 3) {
+                EXPECT_TRUE(script.asleep()) << "the ending reaches a loop asleep";
                 EXPECT_EQ(app.game_over, stage == Stage::finished_game);
                 outcome.pgn = chess::to_pgn(BOARD);
                 end_program(ending);

@@ -273,13 +273,16 @@ TEST_P(ReplyTest, ComesFromTheBookInTheFrameItsPauseSays) {
     EXPECT_EQ(due, drawn_in + uniform_int(expected_random, MIN_PAUSE, MAX_PAUSE));
 
     const std::size_t before = BOARD.move_history().size();
+    const int sleeps = clock.sleeps;
     while (app.frame < due) {
         run_pass();
         ASSERT_EQ(BOARD.move_history().size(), before) << "early, in frame " << app.frame - 1;
         ASSERT_TRUE(thinking_box_shown()) << "frame " << app.frame - 1;
+        ASSERT_EQ(clock.sleeps, sleeps) << "the pause is paced frame by frame";
     }
     run_pass();
     ASSERT_EQ(BOARD.move_history().size(), before + 1) << "played in the frame numbered as due";
+    EXPECT_EQ(clock.sleeps, sleeps + 1) << "the reply shown in its frame, the loop sleeps";
     EXPECT_FALSE(app.gen_next_move_flag);
     EXPECT_NE(std::find(c.book.begin(), c.book.end(), last_san()), c.book.end()) << last_san();
     EXPECT_EQ(sounds.played, c.sounds);

@@ -268,15 +268,39 @@ class RedrawTest : public ShellTest {
     static bool marked() { return pixel(1, 599) == MARK; }
 };
 
-TEST_F(RedrawTest, AnIdleMenuDrawsNothingUntilThePointerMoves) {
-    mouse.point = {10, 10};
-    run_pass();
-    mark();
-    passes(3);
-    EXPECT_TRUE(marked()) << "nothing changed, nothing drawn";
-    mouse.point = {11, 10};
-    run_pass();
-    EXPECT_FALSE(marked());
+// The pointer shows only as the light and name of its square and the light of its button: a
+// motion that changes neither draws nothing, on the menu and in a game.
+TEST_F(RedrawTest, APointerMotionDrawsOnlyWhenItsSquareOrButtonChanges) {
+    struct Case {
+        const char* what;
+        ScreenMode screen;
+        Point from, to;
+        bool draws;
+    };
+    const Point e2 = centre(chess::E2);
+    const Case cases[] = {
+        {"menu: over the background", MENU_MODE, {10, 10}, {11, 10}, false},
+        {"menu: onto a button", MENU_MODE, {10, 10}, WHITE_BUTTON_AT, true},
+        {"game: within a square", GAME_MODE, e2, {e2.x + 9, e2.y - 9}, false},
+        {"game: into the next square", GAME_MODE, e2, centre(chess::E3), true},
+        {"game: off the board", GAME_MODE, OFF_BOARD, {OFF_BOARD.x + 1, OFF_BOARD.y}, false},
+        {"game: onto a button", GAME_MODE, OFF_BOARD, {590, 500}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.screen == GAME_MODE && app.SCREEN_MODE == MENU_MODE) {
+            press(WHITE_BUTTON_AT);
+            run_pass();
+        }
+        mouse.point = c.from;
+        passes(3);
+        mark();
+        passes(3);
+        ASSERT_TRUE(marked()) << "nothing changed, nothing drawn";
+        mouse.point = c.to;
+        passes(2);  // a button lights up in the pass after the one that ticks it
+        EXPECT_EQ(!marked(), c.draws);
+    }
 }
 
 TEST_F(RedrawTest, AnIdleGameDrawsNothingButEveryChangeShows) {

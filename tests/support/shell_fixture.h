@@ -136,15 +136,25 @@ inline void push_key(SDL_Keycode key, Uint16 modifiers = KMOD_NONE) {
 }
 
 // A frame clock that runs a script after every pass, with the number of the pass (from 1): a
-// test drives the whole program (run_program) from it.
+// test drives the whole program (run_program) from it. asleep() tells whether the loop would
+// have slept until the next event after this pass.
 class ScriptedClock final : public FrameClock {
   public:
     explicit ScriptedClock(std::function<void(int)> step) : step_(std::move(step)) {}
-    void wait_frame() override { step_(++passes_); }
+    void wait_frame() override {
+        asleep_ = false;
+        step_(++passes_);
+    }
+    void wait_event(int) override {
+        asleep_ = true;
+        step_(++passes_);
+    }
+    bool asleep() const { return asleep_; }
 
   private:
     std::function<void(int)> step_;
     int passes_ = 0;
+    bool asleep_ = false;
 };
 
 // The state and seams of the application set to their start values, without a window.
