@@ -7,6 +7,7 @@
 #include "components/shared.h"
 #include "main/app_state.h"
 #include "main/seams.h"
+#include "main/shell.h"
 #include "speech/screen_reader.h"
 #include "speech/words.h"
 
@@ -29,9 +30,9 @@ void say(Priority priority, std::string_view words) {
 }
 
 // The channel starts the user's own server when none runs, and never one that SPEECHD_ADDRESS
-// names (speech/channel.h).
+// names (speech/channel.h). Its failure wakes a sleeping loop, which says it at once.
 void turn_on() {
-    own_speaker = std::make_unique<ChannelSpeaker>();
+    own_speaker = std::make_unique<ChannelSpeaker>(speech::ChannelOptions{.on_failure = wake_loop});
     seams.speech = own_speaker.get();
     if (app.SCREEN_MODE == MENU_MODE) say(Priority::message, speech::MENU_AT_START);
 }
@@ -48,7 +49,8 @@ void start_speech(std::optional<bool> wanted) {
     last_message.clear();
     if (seams.speech) return;
     if (!wanted) {
-        desktop_query = std::make_unique<speech::ScreenReaderQuery>();
+        desktop_query =
+            std::make_unique<speech::ScreenReaderQuery>(speech::SCREEN_READER_TIMEOUT, wake_loop);
     } else if (*wanted) {
         turn_on();
     }
@@ -67,8 +69,6 @@ void speech_pass() {
         }
     }
 }
-
-bool awaits_screen_reader() { return desktop_query != nullptr; }
 
 void stop_speech() {
     desktop_query.reset();

@@ -28,9 +28,6 @@ void start_speech(std::optional<bool> wanted);
 // when the speech server cannot be reached or the line to it breaks. Never waits.
 void speech_pass();
 
-// Whether the desktop's answer on speech is still awaited (start_speech with none).
-bool awaits_screen_reader();
-
 // Hangs up, waiting a moment at most for what is queued to be handed over.
 void stop_speech();
 

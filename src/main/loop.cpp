@@ -112,7 +112,6 @@ bool nothing_can_change() {
         // A move that ended the game is found to have ended it in the next frame.
         if (app.game_over != get_game_result(BOARD).over) return false;
     }
-    if (awaits_screen_reader()) return false;
     return is_drawn(picture_inputs(app.SCREEN_MODE));
 }
 
