@@ -283,7 +283,27 @@ Surface to_layer(const SDL_Surface& source) {
     return layer;
 }
 
+namespace {
+
+// SDL_image keeps the decoders it has started in flags that IMG_Init sets and every load sets
+// again, with no lock. Each call into it here also counts in this plain variable, so that
+// ThreadSanitizer, which cannot see inside the library, reports two threads using it at once.
+int image_library_calls = 0;
+
+}  // namespace
+
+bool start_images() {
+    ++image_library_calls;
+    return (IMG_Init(IMG_INIT_PNG) & IMG_INIT_PNG) != 0;
+}
+
+void stop_images() {
+    ++image_library_calls;
+    IMG_Quit();
+}
+
 Surface load_image(const std::string& path) {
+    ++image_library_calls;
     Surface loaded(IMG_Load(path.c_str()));
     if (!loaded) fail("image", path, IMG_GetError());
     if (is_layer_format(*loaded->format)) return loaded;

@@ -50,6 +50,13 @@ Surface make_layer(int width, int height);
 // A copy of any surface as a layer (ARGB8888, straight alpha); throws Error if SDL cannot.
 Surface to_layer(const SDL_Surface& source);
 
+// Starts SDL_image's PNG decoder; false when it cannot (a PNG then fails to load, with the
+// reason). SDL_image keeps its state without a lock, and every load may set it again: start it
+// before a second thread loads an image, and use it on one thread at a time.
+bool start_images();
+// Shuts SDL_image down, once no thread uses it.
+void stop_images();
+
 // Loaders; each throws Error naming the full path and SDL's reason. Images come back as layers.
 Surface load_image(const std::string& path);
 Font load_font(const std::string& path, int size);

@@ -26,12 +26,21 @@ namespace {
     throw ArchiveError(reason, archive_folder(), fs::path(path).filename().string());
 }
 
+// Flushes the open file `fd` to the disk. A signal can interrupt the flush on a network or
+// FUSE file system; the flush is then made again.
+bool flush(int fd) {
+    while (::fsync(fd) != 0) {
+        if (errno != EINTR) return false;
+    }
+    return true;
+}
+
 // Flushes the directory `path` to the disk, so that the names it holds survive a power cut. A
 // file system that cannot flush a directory says EINVAL; its names are as safe as it makes them.
 bool flush_directory(const char* path) {
     const int fd = ::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return false;
-    const bool flushed = ::fsync(fd) == 0 || errno == EINVAL;
+    const bool flushed = flush(fd) || errno == EINVAL;
     const int reason = errno;
     ::close(fd);
     errno = reason;
@@ -39,12 +48,19 @@ bool flush_directory(const char* path) {
 }
 
 // Creates the archive directory when no entry of its name exists (a dangling link counts),
-// and flushes the working directory that now names it. A failure names `target`.
+// and flushes the working directory that now names it. A failure names `target`. When the flush
+// fails the new directory is removed again: a save that finds the archive flushes only its own
+// names, so the save tried again must make the directory and its flush anew.
 void make_archive_directory(const std::string& target) {
     struct stat entry {};
     if (::lstat(ARCHIVE_DIRECTORY, &entry) == 0) return;
     if (errno != ENOENT || ::mkdir(ARCHIVE_DIRECTORY, 0777) != 0) fail(target);
-    if (!flush_directory(".")) fail(target);
+    if (!flush_directory(".")) {
+        const int reason = errno;
+        ::rmdir(ARCHIVE_DIRECTORY);
+        errno = reason;
+        fail(target);
+    }
 }
 
 // Writes all of `text` to `fd`.
@@ -73,9 +89,11 @@ std::string write_temporary(const std::string& stamp, const std::string& text,
         if (fd < 0 && errno == EEXIST && attempt < 1000) continue;
         if (fd < 0) fail(target);
         // On the disk before it takes its name: a power cut never leaves a named empty file.
-        const bool written = write_all(fd, text) && ::fsync(fd) == 0;
+        const bool written = write_all(fd, text) && flush(fd);
         int reason = errno;
-        const bool closed = ::close(fd) == 0;
+        // An interrupted close has still freed the descriptor on Linux, so it is not closed
+        // again; and once the flush went through, the interruption has lost nothing.
+        const bool closed = ::close(fd) == 0 || (written && errno == EINTR);
         if (written && !closed) reason = errno;
         if (!written || !closed) {
             ::unlink(path.c_str());

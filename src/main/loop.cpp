@@ -86,15 +86,18 @@ void handle_events() {
     }
 }
 
-// A frame whose picture would not change draws nothing: it only ticks the game buttons.
+// A frame whose picture would not change draws nothing: it only ticks the game buttons. Nor
+// does a frame whose turn flow went back to the menu: the board is already reset for the next
+// game, and the next pass draws the menu.
 void game_pass() {
     turn_flow();
+    const bool in_game = app.SCREEN_MODE == GAME_MODE;
     const PictureInputs picture = picture_inputs(GAME_MODE);
     const Point hover = hover_point();
-    const bool draw = must_draw(picture);
+    const bool draw = in_game && must_draw(picture);
     if (draw) {
         game_screen(picture, hover);
-    } else {
+    } else if (in_game) {
         tick_game_buttons(hover);
     }
     ++app.frame;

@@ -46,11 +46,19 @@ void pointer_released() {
 
 // The window is back (focused, shown or restored). A release that came while it was away is
 // lost to SDL too: it keeps the button down and drops the next press as no change, so that
-// only the press's release arrives. When SDL holds the button down while it is up, the next
-// release stands for a whole press (a tap).
+// only the press's release arrives. When the button is down now, that press is the click that
+// brought the window back, and it acts now, where the window system has the pointer (a click
+// on the window's frame lies outside the picture and acts on nothing). When the button is up,
+// the next release stands for a whole press (a tap).
 void pointer_came_back() {
     const WindowPointer& pointer = *seams.window_pointer;
-    app.press_dropped = pointer.held_for_sdl() && !pointer.held();
+    app.press_dropped = false;
+    if (!pointer.held_for_sdl()) return;
+    if (pointer.held()) {
+        pointer_pressed(window_to_picture(pointer.position()));
+    } else {
+        app.press_dropped = true;
+    }
 }
 
 }  // namespace

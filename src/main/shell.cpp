@@ -1,6 +1,5 @@
 #include "main/shell.h"
 
-#include <SDL_image.h>
 #include <SDL_ttf.h>
 
 #include <cstdlib>
@@ -8,6 +7,7 @@
 #include <mutex>
 
 #include "components/media.h"
+#include "gfx/gfx.h"
 
 namespace brackwell {
 
@@ -44,7 +44,7 @@ Platform::~Platform() {
     if (fonts) TTF_Quit();
     if (audio) Mix_CloseAudio();
     if (mixer) Mix_Quit();
-    if (image) IMG_Quit();
+    if (image) gfx::stop_images();
     if (sdl) SDL_Quit();
 }
 

@@ -20,8 +20,9 @@ inline constexpr gfx::Rgba BACKGROUND{218, 177, 99, 255};
 inline constexpr gfx::Rgb BLACK_TEXT{0, 0, 0};
 inline constexpr gfx::Rgb WHITE_TEXT{255, 255, 255};
 
-// SDL and its image, sound and font libraries, started by start() and shut down when this goes
-// away (after everything that was made with them).
+// SDL and its image, sound and font libraries, started by start() (SDL_image before it, by
+// start-up, ahead of the thread that loads images) and shut down when this goes away (after
+// everything that was made with them).
 struct Platform {
     Platform() = default;
     Platform(const Platform&) = delete;

@@ -1,6 +1,5 @@
 #include "main/startup.h"
 
-#include <SDL_image.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -318,7 +317,6 @@ void Platform::start() {
     sdl = true;
     accept_wakes(true);
     start_video();
-    image = (IMG_Init(IMG_INIT_PNG) & IMG_INIT_PNG) != 0;
     mixer = Mix_Init(MIX_INIT_MP3) != 0;  // a missing decoder shows when a sound is loaded
     if (const std::string reason = open_audio(); !reason.empty()) {
         // A machine without a sound device still gets its game, silent. The sounds are still
@@ -338,9 +336,9 @@ void Platform::start() {
 std::unique_ptr<Shell> start_up() {
     auto s = std::make_unique<Shell>();
     set_up_shared();
-    // The PNG decoder is started here, before the thread that uses it, so that the thread and
-    // Platform::start never start it at once.
-    IMG_Init(IMG_INIT_PNG);
+    // SDL_image is started here, before the thread that loads the images, and the platform's
+    // start leaves it alone: only one thread uses it at a time.
+    s->platform.image = gfx::start_images();
     EarlyAssets early;
     try {
         s->platform.start();

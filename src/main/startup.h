@@ -27,13 +27,14 @@ void keep_off_a_silent_session_bus();
 // Runs start-up to the point where the frame loop can begin, and returns the shell, which is
 // then shell() until it goes away (shutting the platform down). In this order:
 // 1. the shared state: BOARD at the standard start, LAYERS empty;
-// 2. a thread started that makes what needs no device, in this order: the twelve piece images
+// 2. SDL_image started, then a thread started that makes what needs no device, in this order: the
+// twelve piece images
 //    and the white king decoded, the five sound files read, the title decoded, a check that the
 //    font file can be read (every asset file is known to be readable before the window opens,
 //    though the font itself is opened after it), then the layers and the checkerboard drawn
 //    once on its own; it stops at its first failure, and it has ended before start-up returns
 //    or throws;
-// 3. meanwhile, the platform: SDL, its image, sound and font libraries (Platform::start);
+// 3. meanwhile, the platform: SDL, its sound and font libraries (Platform::start);
 // 4. the thread joined: its failure, if any, ends start-up, even when the platform failed too;
 //    the piece images put in place; the white king scaled for the window's icon and the menu;
 // 5. the five sounds decoded for the sound device;

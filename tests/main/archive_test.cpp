@@ -29,8 +29,11 @@ struct InjectedFailures {
     int close = 0;      // once, on a file: it is closed all the same, as Linux does on EIO
     int renameat2 = 0;  // on every call
     int link = 0;       // on every call
-    int fsync = 0;      // on every call on `fsync_on`, named as in `calls`
+    // On `fsync_on`, named as in `calls`: on every call, or on the first `fsync_times` calls
+    // when that is not 0.
+    int fsync = 0;
     const char* fsync_on = "";
+    int fsync_times = 0;
 };
 
 InjectedFailures injected;
@@ -95,6 +98,7 @@ int __wrap_fsync(int fd) {
     brackwell::test::calls.push_back("fsync " + on);
     if (injected.fsync != 0 && on == injected.fsync_on) {
         errno = injected.fsync;
+        if (injected.fsync_times > 0 && --injected.fsync_times == 0) injected.fsync = 0;
         return -1;
     }
     return __real_fsync(fd);
@@ -280,7 +284,9 @@ TEST_P(SaveFailureTest, NamesTheGamesFileAndLeavesNoFileBehind) {
               0u)
         << failure->what();
     EXPECT_EQ(failure->folder(), folder);
-    EXPECT_TRUE(entries("games").empty()) << "no partial file, no temporary file";
+    // An archive made by the failed save is taken back with it when its name is not on the disk.
+    EXPECT_TRUE(!fs::exists("games") || entries("games").empty())
+        << "no partial file, no temporary file";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -301,6 +307,66 @@ INSTANTIATE_TEST_SUITE_P(
         // The archive was made, but its name is not yet safe on the disk.
         SaveFailure{
             "WorkingDirectoryFlushFails", 0, {.fsync = EIO, .fsync_on = "."}, std::errc::io_error}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A save that goes through in the end: after an interrupted call, or tried again after a
+// failure. It reports "saved" only once every flush a power cut needs has been made: the file
+// before its name, the archive after, and the working directory when the save made the archive.
+struct SaveThatGoesThrough {
+    const char* name;
+    InjectedFailures answers;
+    bool first_try_fails;  // the answers fail one save, which is then tried again without them
+    std::vector<std::string> calls;  // of the save that went through
+};
+
+class SaveThatGoesThroughTest : public ArchiveTest,
+                                public ::testing::WithParamInterface<SaveThatGoesThrough> {};
+
+TEST_P(SaveThatGoesThroughTest, ReportsSavedOnlyWhenEveryFlushIsMade) {
+    const SaveThatGoesThrough& c = GetParam();
+    play_san(FOOLS_MATE);
+    injected = c.answers;
+    if (c.first_try_fails) {
+        EXPECT_THROW(save_PGN(BOARD), ArchiveError);
+        injected = {};
+        calls.clear();
+    }
+    EXPECT_EQ(save_PGN(BOARD), "games/2024-05-17_21-05-03.pgn");
+    EXPECT_EQ(calls, c.calls);
+    EXPECT_EQ(entries("games"), std::vector<std::string>{"2024-05-17_21-05-03.pgn"})
+        << "nothing else, no temporary file either";
+    EXPECT_EQ(read_file("games/2024-05-17_21-05-03.pgn"), chess::to_pgn(BOARD) + "\n");
+}
+
+// The rename that names the file.
+const std::string NAMED = "renameat2 games/2024-05-17_21-05-03.pgn";
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, SaveThatGoesThroughTest,
+    ::testing::Values(
+        SaveThatGoesThrough{"RetryAfterWorkingDirectoryFlushFails",
+                            {.fsync = EIO, .fsync_on = "."},
+                            true,
+                            {"fsync .", "fsync file", NAMED, "fsync games"}},
+        // A signal on a network or FUSE file system: the flush is made again.
+        SaveThatGoesThrough{
+            "FileFlushInterrupted",
+            {.fsync = EINTR, .fsync_on = "file", .fsync_times = 2},
+            false,
+            {"fsync .", "fsync file", "fsync file", "fsync file", NAMED, "fsync games"}},
+        SaveThatGoesThrough{"FolderFlushInterrupted",
+                            {.fsync = EINTR, .fsync_on = "games", .fsync_times = 1},
+                            false,
+                            {"fsync .", "fsync file", NAMED, "fsync games", "fsync games"}},
+        SaveThatGoesThrough{"WorkingDirectoryFlushInterrupted",
+                            {.fsync = EINTR, .fsync_on = ".", .fsync_times = 1},
+                            false,
+                            {"fsync .", "fsync .", "fsync file", NAMED, "fsync games"}},
+        // The file was on the disk before the close: the save stands.
+        SaveThatGoesThrough{"CloseInterruptedAfterTheFlush",
+                            {.close = EINTR},
+                            false,
+                            {"fsync .", "fsync file", NAMED, "fsync games"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -111,9 +111,16 @@ TEST_P(EndedGameMenuTest, ArchivesTheGameOnceAndResetsTheBoard) {
     ASSERT_TRUE(app.game_over);
     passes(2);
     EXPECT_FALSE(fs::exists("games")) << "not before \"back to menu\"";
+    const auto shown = [] { return copy_of(*SDL_GetWindowSurface(shell().window.get())); };
+    const gfx::Surface ended = shown();
     GetParam().tapped ? press(MENU_AT) : hold(MENU_AT);
     run_pass();
+    // The pass that goes to the menu shows the ended game still, or the menu: never the board
+    // already reset for the next game on the game screen.
+    const gfx::Surface firing = shown();
     passes(3);  // still held, or let go: nothing fires again
+    EXPECT_TRUE(same_pixels(*firing, *ended) || same_pixels(*firing, *shown()))
+        << "the pass that went to the menu showed another picture";
     EXPECT_EQ(app.SCREEN_MODE, MENU_MODE);
     EXPECT_EQ(entries("games"), std::vector<std::string>{"2024-05-17_21-05-03.pgn"});
     EXPECT_EQ(read_file("games/2024-05-17_21-05-03.pgn"), pgn + "\n");

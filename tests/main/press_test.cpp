@@ -133,17 +133,21 @@ TEST_F(ShellTest, APressTakesTheSquareItWasMadeOnThoughBTurnsTheBoardInTheSameTa
 
 struct CameBackCase {
     const char* name;
-    bool held;        // the window system has the left button down as the window comes back
-    bool game_after;  // the release that follows stands for a press on "play game as white"
+    bool sdl_held;    // SDL takes the left button for held as the window comes back
+    bool held;        // the window system has the left button down then
+    bool game_after;  // a press on "play game as white", under the pointer, is made
 };
 
 class CameBackTest : public ShellTest, public ::testing::WithParamInterface<CameBackCase> {};
 
-// The window comes back with SDL taking the left button for held: when it is up, SDL drops the
-// next press, so that its release comes alone, and stands for the whole press, where the window
-// system has the pointer (SDL's own place is as old as its idea of the button).
-TEST_P(CameBackTest, AReleaseAfterADroppedPressIsATapWhereThePointerIs) {
-    window_pointer.sdl_holds = true;
+// The window comes back with SDL taking the left button for held, its release lost while the
+// window was away: SDL drops the next press as no change. When the button is up, that press's
+// release comes alone, and stands for the whole press; when it is down, it is the click that
+// brings the window back, and it acts as any press. Either acts where the window system has
+// the pointer (SDL's own place is as old as its idea of the button). When SDL saw the release,
+// it reports the next press itself, and a lone release is no press.
+TEST_P(CameBackTest, TheClickThatBringsTheWindowBackActsWhereThePointerIs) {
+    window_pointer.sdl_holds = GetParam().sdl_held;
     window_pointer.holds = GetParam().held;
     window_pointer.point = WHITE_BUTTON_AT;
     SDL_Event back{};
@@ -157,8 +161,9 @@ TEST_P(CameBackTest, AReleaseAfterADroppedPressIsATapWhereThePointerIs) {
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowSystem, CameBackTest,
-                         ::testing::Values(CameBackCase{"ButtonUp", false, true},
-                                           CameBackCase{"ButtonStillDown", true, false}),
+                         ::testing::Values(CameBackCase{"ButtonUp", true, false, true},
+                                           CameBackCase{"ButtonStillDown", true, true, true},
+                                           CameBackCase{"SdlSawTheRelease", false, true, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A button held down fires once, however long it is held.

@@ -31,8 +31,11 @@ for dependency in fonts-inter libsdl2-2.0-0 libsdl2-image-2.0-0 libsdl2-mixer-2.
     libsdl2-ttf-2.0-0 libc6; do
   [[ ", $depends," == *", $dependency"[\ ,]* ]] || fail "Depends lacks $dependency"
 done
-# The speech server is recommended; its protocol is spoken by the game, no client library depended on.
-[ "$(field Recommends)" = speech-dispatcher ] || fail "Recommends is '$(field Recommends)'"
+# The speech server is recommended, and what Wayland draws with (EGL and Mesa's drivers); the
+# game speaks the speech server's protocol itself and SDL loads its drawing libraries at run
+# time, so neither is depended on.
+recommends="speech-dispatcher, libegl1, libgl1-mesa-dri"
+[ "$(field Recommends)" = "$recommends" ] || fail "Recommends is '$(field Recommends)'"
 [[ "$depends" != *libspeechd* ]] || fail "Depends names the speech client library: $depends"
 dpkg-deb -e "$deb" "$work/control"
 control_files=$(cd "$work/control" && echo *)
