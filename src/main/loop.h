@@ -38,8 +38,9 @@ void game_pass();
 // Whether the next pass would do nothing that shows or counts unless an event came first: the
 // loop runs, no press waits, the window shows its picture, no opponent move is pending in a
 // running game, and the picture the state now makes is the one drawn. The speech's news (the
-// desktop's answer, a failure) comes as an event (wake_loop), so it needs no tick. Game frames are counted only by the opponent's pause, so the frames
-// such a sleep skips change nothing a player or a file can see.
+// desktop's answer, a failure) comes as an event (wake_loop), so it needs no tick. Game frames are
+// counted only by the opponent's pause, so the frames such a sleep skips change nothing a player or
+// a file can see.
 bool nothing_can_change();
 
 // One pass of the loop: the events, then a menu pass or a game frame by SCREEN_MODE as it is
