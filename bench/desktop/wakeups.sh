@@ -92,7 +92,9 @@ if [ "$display" = wayland ]; then
       break
     sleep 0.05
   done
-  play_as_black() { wtype -k Down -s 40 -k Down -s 40 -k Return; }
+  # wtype's virtual keyboard must reach the game before its keys do: SDL 2.26 looks a virtual
+  # keyboard's keys up in its keymap, and a key that comes first can crash it.
+  play_as_black() { wtype -s 600 -k Down -s 40 -k Down -s 40 -k Return; }
 else
   wid=$(xdotool search --sync --name '^brackwell$' | head -n 1)
   xdotool mousemove --window "$wid" 20 20
