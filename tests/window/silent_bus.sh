@@ -38,19 +38,20 @@ for kind in mute auth full; do
   game_pid=$launched_pid
   wid=""
   until [ -n "$wid" ]; do
-    wid=$(xdotool search --onlyvisible --pid "$game_pid" --name '^brackwell$' 2>/dev/null |
+    wid=$(timeout 5 xdotool search --onlyvisible --pid "$game_pid" --name '^brackwell$' 2>/dev/null |
       head -n 1 || true)
     [ $(($(now_ms) - start)) -lt "$LIMIT_MS" ] || fail "$kind: no window within $LIMIT_MS ms"
     kill -0 "$game_pid" 2>/dev/null || fail "$kind: the game ended"
     [ -n "$wid" ] || sleep 0.05
   done
-  until shoot "$wid" && [ "$(pixel 90 300)" = "$GOLD" ]; do
+  until timeout 5 import -window "$wid" "$work/shot.png" && [ "$(pixel 90 300)" = "$GOLD" ]; do
     [ $(($(now_ms) - start)) -lt "$LIMIT_MS" ] || fail "$kind: no menu within $LIMIT_MS ms"
     sleep 0.05
   done
   echo "$kind: first picture after $(($(now_ms) - start)) ms"
 
   xdotool key --window "$wid" Escape
+  await_exit "$game_pid" 10 || fail "$kind: still running 10 s after Escape"
   status=0
   wait "$game_pid" || status=$?
   game_pid=""
