@@ -109,7 +109,7 @@ void game_pass() {
 }
 
 bool nothing_can_change() {
-    if (!app.running || app.press_point || shell().window_stale) return false;
+    if (!app.running || press_waiting() || shell().window_stale) return false;
     if (app.SCREEN_MODE == GAME_MODE) {
         if (app.gen_next_move_flag && !app.game_over) return false;
         // A move that ended the game is found to have ended it in the next frame.
