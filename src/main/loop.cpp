@@ -123,6 +123,8 @@ bool nothing_can_change() {
 void run_pass() {
     speech_pass();
     handle_events();
+    // The screen is read once, after the events, and the pass keeps to it: a button that
+    // changes the screen takes effect in the next pass.
     if (app.SCREEN_MODE == MENU_MODE) {
         menu_pass();
     } else {
