@@ -21,6 +21,7 @@
 #include "main/seams.h"
 #include "main/startup.h"
 #include "support/chess.h"
+#include "support/doubles.h"
 
 namespace {
 

@@ -22,7 +22,7 @@ constexpr int floor_div(int a, int b) {
     return (a % b != 0 && ((a < 0) != (b < 0))) ? q - 1 : q;
 }
 
-// The pointer. The game reads the real one; tests put it where they like. Each kind of mouse
+// The pointer. The game reads the real one; tests put theirs where they like. Each kind of mouse
 // says in which pixels its position is: the platform's in window pixels, the shell's pointer
 // (main/view.h) in picture pixels.
 class Mouse {
@@ -36,14 +36,6 @@ class Mouse {
 class SdlMouse final : public Mouse {
   public:
     Point position() const override;
-};
-
-// A pointer that stays where it is put, in the pixels of the mouse it stands in for.
-class FixedMouse final : public Mouse {
-  public:
-    explicit FixedMouse(Point p = {}) : point(p) {}
-    Point position() const override { return point; }
-    Point point;
 };
 
 inline constexpr int SQUARE_SIZE = 50;

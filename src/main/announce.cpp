@@ -6,6 +6,7 @@
 
 #include "components/shared.h"
 #include "main/app_state.h"
+#include "main/channel_speaker.h"
 #include "main/seams.h"
 #include "main/shell.h"
 #include "speech/screen_reader.h"

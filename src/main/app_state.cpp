@@ -1,6 +1,7 @@
 #include "main/app_state.h"
 
 #include "components/shared.h"
+#include "main/press.h"
 #include "main/redraw.h"
 #include "main/seams.h"
 
@@ -15,6 +16,7 @@ std::ostream& operator<<(std::ostream& out, ScreenMode mode) { return out << mod
 void reset_app_state() {
     app = AppState{};
     BOARD.reset();
+    reset_press();
     forget_drawn_picture();
 }
 

@@ -45,18 +45,6 @@ struct AppState {
     // The selection: the selected square and the legal moves that start on it.
     std::optional<chess::Square> sel_square;
     std::vector<chess::Move> piece_moves;
-    // The left button is held down.
-    bool clicking = false;
-    // A left-button press that no game frame has consumed yet.
-    bool clicked = false;
-    // Where the newest left press began, in picture pixels, until the buttons of one pass have
-    // seen it (see press.h).
-    std::optional<Point> press_point;
-    // SDL will drop the next left press: its release stands for the whole press (press.h).
-    bool press_dropped = false;
-    // The orientation of the board the press was made on: the board takes the press on the
-    // square that was shown there, even when B turned the board later in the same take.
-    bool press_flip = false;
     // The keyboard's place: the focused element (none before the first key of a screen), the
     // board cursor's square (none before the first arrow key of a game), whether the lights
     // follow the keys rather than the pointer, and where the pointer was, in window pixels,
@@ -82,7 +70,8 @@ inline constexpr int MAX_PAUSE = 300;
 std::int64_t next_move_due();
 
 // Sets every value of the application state to its start value and BOARD to the standard
-// start, and forgets the picture last drawn, so that a test or a new shell begins clean.
+// start, and forgets the press under way and the picture last drawn, so that a test or a new
+// shell begins clean.
 void reset_app_state();
 
 // Drops the selection: no square, no moves.

@@ -154,6 +154,13 @@ ArchiveError::ArchiveError(int error, std::string folder, const std::string& fil
     : std::system_error(error, std::generic_category(), "cannot write " + folder + "/" + file),
       folder_(std::move(folder)) {}
 
+std::tm local_time_now() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return local;
+}
+
 std::string archive_stamp(const std::tm& local) {
     char text[64];
     const std::size_t n = std::strftime(text, sizeof text, "%Y-%m-%d_%H-%M-%S", &local);

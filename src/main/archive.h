@@ -29,6 +29,9 @@ class ArchiveError : public std::system_error {
     std::string folder_;
 };
 
+// The real wall clock (seams.h): the local time now, to the second.
+std::tm local_time_now();
+
 // The stamp of a save at `local`: "YYYY-MM-DD_HH-MM-SS" on the 24-hour clock.
 std::string archive_stamp(const std::tm& local);
 

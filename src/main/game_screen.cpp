@@ -169,6 +169,9 @@ void game_screen(const PictureInputs& picture, Point hover_at) {
     const bool flip = picture.flip;
     const chess::Position& board = *picture.board;
     const auto hover = picture.hovered;
+    // Bottom to top: the board is composed whole before it is laid on the background, the
+    // screen layer goes over it, and the buttons and the boxes over everything; each button is
+    // drawn before it is ticked, so its action shows only in the next pass's picture.
     compose_board(s, board, flip);
     draw_background(s);
     compose_hover_light(s, hover, flip);

@@ -11,21 +11,15 @@
 
 namespace brackwell {
 
-// Draws the game screen of `picture` onto the canvas, from nothing else that can change, in
-// this order (the places are those of layout.h):
-// 1. BOARD_UNIT: the checkerboard, then the pieces of BOARD over it;
-// 2. the background and the board's black frame, round the board;
-// 3. onto BOARD_UNIT, the light on the square under the pointer;
-// 4. the strips of lost pieces, made for the orientation;
-// 5. onto BOARD_UNIT, a marker on the target of every move of the selection;
-// 6. the screen layer: the two strips, the version label, the name of the hovered square;
-// 7. BOARD_UNIT at BOARD_ORIGIN, then the screen layer over the whole picture;
-// 8. "takeback" drawn, then ticked; "back to menu" drawn, then ticked;
-// 9. the "thinking..." box, while an opponent move is pending and the game runs;
-// 10. in an ended game, the result box, and under it the box of a failed save if there is one.
-// A button's action changes the state only for the next pass's picture.
-// Its only change to the state is through the two buttons' actions, which fire in their ticks,
-// with `hover`, where the lights are (hover_point()).
+// Draws the game screen of `picture` onto the canvas, from nothing else that can change, at the
+// places of layout.h: the board with its pieces, the light on the square under the pointer and
+// a marker on the target of every move of the selection, round it the background and the
+// board's black frame, the strips of lost pieces, the version label, the name of the hovered
+// square, the two game buttons, the "thinking..." box while an opponent move is pending in a
+// running game, and in an ended game the result box, with the box of a failed save under it if
+// there is one. Its only change to the state is through the two buttons' actions, which fire
+// when they are ticked, with `hover`, where the lights are (hover_point()), and show only in
+// the next pass's picture.
 void game_screen(const PictureInputs& picture, Point hover);
 
 // Ticks the two game buttons as game_screen does, in its order, for a frame that draws

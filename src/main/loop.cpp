@@ -109,7 +109,7 @@ void game_pass() {
 }
 
 bool nothing_can_change() {
-    if (!app.running || app.press_point || shell().window_stale) return false;
+    if (!app.running || press_waiting() || shell().window_stale) return false;
     if (app.SCREEN_MODE == GAME_MODE) {
         if (app.gen_next_move_flag && !app.game_over) return false;
         // A move that ended the game is found to have ended it in the next frame.
@@ -123,6 +123,8 @@ bool nothing_can_change() {
 void run_pass() {
     speech_pass();
     handle_events();
+    // The screen is read once, after the events, and the pass keeps to it: a button that
+    // changes the screen takes effect in the next pass.
     if (app.SCREEN_MODE == MENU_MODE) {
         menu_pass();
     } else {

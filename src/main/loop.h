@@ -1,19 +1,5 @@
-// The frame loop: one pass takes the waiting events, then makes a menu pass or a game frame.
-//
-// The order of a pass, and so where a press acts (press.h):
-// 1. the events, in order of arrival (handle_events): a press is taken where it began;
-// 2. by SCREEN_MODE as the events left it, read once:
-//    - a menu pass: "play game as white", then "play game as black" ticked (a button that fires
-//      ends the press, so one press starts one game); then, when the picture changed, drawn
-//      and presented;
-//    - a game frame: the turn flow (turn_flow.h: the result, where an ended game lets the
-//      press fire "back to menu" alone; the opponent's due move; the press on the board), then
-//      the game screen (game_screen.h), which draws "takeback", ticks it, then draws and ticks
-//      "back to menu"; frame + 1; presented when the picture changed;
-// 3. the press's point is spent; then the pace: no more than 60 passes a second, and when
-//    nothing can change without an event (nothing_can_change), a sleep until the next event.
-// A button's action that changes the screen takes effect in the next pass: the pass in which
-// it fires runs to its end.
+// The frame loop: one pass takes the waiting events, then makes a menu pass or a game frame,
+// then paces itself. Where in a pass a press acts follows from that order (run_pass, press.h).
 #pragma once
 
 #include <functional>

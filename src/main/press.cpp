@@ -10,38 +10,56 @@ namespace brackwell {
 
 namespace {
 
+// The road's state; every value starts as reset_press leaves it.
+struct PressState {
+    // The left button is held down.
+    bool clicking = false;
+    // A left-button press that no game frame has consumed yet.
+    bool clicked = false;
+    // Where the newest left press began, in picture pixels, until the buttons of one pass have
+    // seen it.
+    std::optional<Point> press_point;
+    // SDL will drop the next left press: its release stands for the whole press.
+    bool press_dropped = false;
+    // The orientation of the board the press was made on: the board takes the press on the
+    // square that was shown there, even when B turned the board later in the same take.
+    bool press_flip = false;
+};
+
+PressState press;
+
 // The press begins at `picture_point`, on the board as it is shown now.
 void begin_press(Point picture_point) {
-    app.clicked = true;
-    app.press_point = picture_point;
-    app.press_flip = app.FLIP_BOARD;
+    press.clicked = true;
+    press.press_point = picture_point;
+    press.press_flip = app.FLIP_BOARD;
 }
 
 // The press has done its work: the held flag, the unconsumed press and the press waiting for
 // the buttons are all cleared, so the next action needs a new press.
 void end_press() {
-    app.clicking = false;
-    app.clicked = false;
-    app.press_point.reset();
+    press.clicking = false;
+    press.clicked = false;
+    press.press_point.reset();
 }
 
 // The pointer's left button went down at `picture_point`. A press while the button is still
 // held (no release seen) is no new press.
 void pointer_pressed(Point picture_point) {
     app.keys_lead = false;  // the lights follow the hand that pressed
-    if (!app.clicking) begin_press(picture_point);
-    app.clicking = true;
+    if (!press.clicking) begin_press(picture_point);
+    press.clicking = true;
 }
 
 // The pointer's left button went up. After a press that SDL dropped (pointer_came_back), the
 // release stands for the whole press, where the window system has the pointer now: SDL's idea
 // of the pointer's place is as old as its idea of the button.
 void pointer_released() {
-    if (app.press_dropped) {
-        app.press_dropped = false;
+    if (press.press_dropped) {
+        press.press_dropped = false;
         pointer_pressed(window_to_picture(seams.window_pointer->position()));
     }
-    app.clicking = false;
+    press.clicking = false;
 }
 
 // The window is back (focused, shown or restored). A release that came while it was away is
@@ -52,12 +70,12 @@ void pointer_released() {
 // the next release stands for a whole press (a tap).
 void pointer_came_back() {
     const WindowPointer& pointer = *seams.window_pointer;
-    app.press_dropped = false;
+    press.press_dropped = false;
     if (!pointer.held_for_sdl()) return;
     if (pointer.held()) {
         pointer_pressed(window_to_picture(pointer.position()));
     } else {
-        app.press_dropped = true;
+        press.press_dropped = true;
     }
 }
 
@@ -94,7 +112,7 @@ bool take_press_event(const SDL_Event& event) {
                 case SDL_WINDOWEVENT_FOCUS_LOST:
                 case SDL_WINDOWEVENT_HIDDEN:
                 case SDL_WINDOWEVENT_MINIMIZED:
-                    app.clicking = false;
+                    press.clicking = false;
                     return true;
                 case SDL_WINDOWEVENT_FOCUS_GAINED:
                 case SDL_WINDOWEVENT_SHOWN:
@@ -110,8 +128,8 @@ bool take_press_event(const SDL_Event& event) {
 }
 
 void tick_button(Button& button, Point hover) {
-    const bool pressed = app.press_point.has_value();
-    if (button.tick(app.press_point.value_or(hover), pressed)) end_press();
+    const bool pressed = press.press_point.has_value();
+    if (button.tick(press.press_point.value_or(hover), pressed)) end_press();
 }
 
 void take_press_in_ended_game() {
@@ -120,12 +138,20 @@ void take_press_in_ended_game() {
 }
 
 std::optional<BoardPress> take_board_press() {
-    if (!app.clicked) return std::nullopt;
-    app.clicked = false;
-    if (!app.press_point) return std::nullopt;
-    return BoardPress{square_at(*app.press_point, BOARD_ORIGIN, app.press_flip)};
+    if (!press.clicked) return std::nullopt;
+    press.clicked = false;
+    if (!press.press_point) return std::nullopt;
+    return BoardPress{square_at(*press.press_point, BOARD_ORIGIN, press.press_flip)};
 }
 
-void end_pass_press() { app.press_point.reset(); }
+void end_pass_press() { press.press_point.reset(); }
+
+bool press_waiting() { return press.press_point.has_value(); }
+
+bool press_held() { return press.clicking; }
+
+bool board_press_waiting() { return press.clicked; }
+
+void reset_press() { press = PressState{}; }
 
 }  // namespace brackwell

@@ -2,10 +2,9 @@
 // acts on, whether the pointer made it or the keys (Space or Enter on the focus of keys.h).
 // Every rule by which a press acts is here:
 //
-// - A press is mapped once, where it began (`press_point`, in picture pixels): the buttons and
-//   the board take it there, whatever the pointer did between the press and the pass; the
-//   board on the square shown there then (`press_flip`), even when B turns the board before
-//   the pass.
+// - A press is mapped once, where it began (in picture pixels): the buttons and the board take
+//   it there, whatever the pointer did between the press and the pass; the board on the square
+//   shown there then, even when B turns the board before the pass.
 // - A press fires the button it began on, once, even when its release came before the pass (a
 //   tap); a press that began elsewhere (the board, the background) fires no button, wherever
 //   it is dragged. A button only lights up under the pointer.
@@ -55,5 +54,17 @@ std::optional<BoardPress> take_board_press();
 
 // The pass is over: its buttons have seen the press, which fires nothing more.
 void end_pass_press();
+
+// A press waits for the buttons of this pass: the pass draws, whatever else stands still.
+bool press_waiting();
+
+// The left button is held, as far as the press knows: no release seen, the window not away.
+bool press_held();
+
+// A press waits for the board: the next game frame takes it (take_board_press).
+bool board_press_waiting();
+
+// No press under way: the button up, nothing waiting for the buttons or the board.
+void reset_press();
 
 }  // namespace brackwell

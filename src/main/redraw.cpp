@@ -5,6 +5,7 @@
 #include "main/app_state.h"
 #include "main/keys.h"
 #include "main/layout.h"
+#include "main/press.h"
 #include "main/shell.h"
 
 namespace brackwell {
@@ -36,7 +37,7 @@ std::optional<PictureInputs> drawn;
 }  // namespace
 
 bool must_draw(const PictureInputs& now) {
-    if (!app.press_point && drawn == now) return false;
+    if (!press_waiting() && drawn == now) return false;
     drawn = now;
     return true;
 }

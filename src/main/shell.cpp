@@ -1,5 +1,6 @@
 #include "main/shell.h"
 
+#include <SDL_mixer.h>
 #include <SDL_ttf.h>
 
 #include <cstdlib>
@@ -8,6 +9,7 @@
 
 #include "components/media.h"
 #include "gfx/gfx.h"
+#include "main/archive.h"
 
 namespace brackwell {
 

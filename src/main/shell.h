@@ -97,11 +97,11 @@ struct Shell {
 
     // The real seams, made when a test has not put its own in place.
     std::unique_ptr<SdlMouse> own_mouse;
-    std::unique_ptr<SdlFrameClock> own_clock;
+    std::unique_ptr<FrameClock> own_clock;
     std::unique_ptr<Random> own_random;
     std::unique_ptr<SoundPlayer> own_sounds;
     bool own_local_time = false;
-    std::unique_ptr<SdlWindowPointer> own_window_pointer;
+    std::unique_ptr<WindowPointer> own_window_pointer;
 };
 
 // Wakes the frame loop from its sleep (FrameClock::wait_event) with an event of its own, which

@@ -86,6 +86,7 @@ void handle_press() {
 }  // namespace
 
 void turn_flow() {
+    // The result comes first, so that neither a due move nor a press plays on in an ended game.
     find_result();
     play_opponent_move();
     handle_press();

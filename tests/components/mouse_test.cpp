@@ -7,6 +7,8 @@
 #include <optional>
 #include <tuple>
 
+#include "support/doubles.h"
+
 namespace brackwell {
 namespace {
 

@@ -8,6 +8,7 @@
 
 #include "components/media.h"
 #include "fixture.h"
+#include "support/doubles.h"
 
 namespace brackwell {
 namespace {

@@ -10,6 +10,7 @@
 
 #include "e2e/game_fixture.h"
 #include "main/announce.h"
+#include "main/channel_speaker.h"
 #include "speech/words.h"
 #include "support/program.h"
 #include "support/speech_server.h"

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "main/menu.h"
+#include "main/press.h"
 #include "support/pictures.h"
 #include "support/shell_fixture.h"
 
@@ -44,8 +45,8 @@ TEST_P(TakebackTest, ThroughTheButton) {
     CapturedOutput out;
     click_button(TAKEBACK_AT);
     EXPECT_EQ(out.str(), c.output);
-    EXPECT_FALSE(app.clicking);
-    EXPECT_FALSE(app.clicked);
+    EXPECT_FALSE(press_held());
+    EXPECT_FALSE(board_press_waiting());
     EXPECT_TRUE(sounds.played.empty()) << "a takeback is silent";
     if (c.output == std::string(ALLOWED)) {
         EXPECT_EQ(BOARD.move_history(), play(c.left).move_history());

@@ -3,6 +3,7 @@
 
 #include <functional>
 
+#include "main/press.h"
 #include "support/shell_fixture.h"
 
 namespace brackwell::test {
@@ -67,8 +68,8 @@ TEST_P(StartTest, OnePressStartsOneGame) {
     ASSERT_EQ(app.SCREEN_MODE, GAME_MODE);
     EXPECT_EQ(app.PLAYER, c.player);
     EXPECT_EQ(app.FLIP_BOARD, c.flip);
-    EXPECT_FALSE(app.clicking) << "the action ends the press: no other button fires on it";
-    EXPECT_FALSE(app.clicked);
+    EXPECT_FALSE(press_held()) << "the action ends the press: no other button fires on it";
+    EXPECT_FALSE(board_press_waiting());
     EXPECT_EQ(app.gen_next_move_flag, c.player == chess::Black) << "the opponent opens";
     EXPECT_EQ(BOARD.fen(), chess::Position().fen());
 
@@ -89,8 +90,8 @@ TEST_F(MenuTest, APressOutsideBothButtonsStartsNothing) {
     passes(2);
     EXPECT_EQ(app.SCREEN_MODE, MENU_MODE);
     EXPECT_FALSE(app.PLAYER.has_value());
-    EXPECT_TRUE(app.clicked) << "the press stays unconsumed on the menu";
-    EXPECT_TRUE(app.clicking);
+    EXPECT_TRUE(board_press_waiting()) << "the press stays unconsumed on the menu";
+    EXPECT_TRUE(press_held());
 }
 
 // Only a press that begins on a button fires it: one dragged there from elsewhere lights the
@@ -117,19 +118,19 @@ TEST_F(MenuTest, OtherButtonsAndKeysDoNothing) {
     CapturedOutput out;
     run_pass();
     EXPECT_EQ(app.SCREEN_MODE, MENU_MODE);
-    EXPECT_FALSE(app.clicking);
-    EXPECT_FALSE(app.clicked);
+    EXPECT_FALSE(press_held());
+    EXPECT_FALSE(board_press_waiting());
     EXPECT_EQ(out.str(), "");
 }
 
 TEST_F(MenuTest, APressWhileTheButtonIsStillHeldIsNotCounted) {
     hold({10, 10});
     run_pass();
-    app.clicked = false;                         // as if a game frame had consumed it
+    take_board_press();                          // as a game frame consumes it
     push_button(SDL_MOUSEBUTTONDOWN, {10, 10});  // no release seen in between
     run_pass();
-    EXPECT_FALSE(app.clicked);
-    EXPECT_TRUE(app.clicking);
+    EXPECT_FALSE(board_press_waiting());
+    EXPECT_TRUE(press_held());
 }
 
 TEST_F(MenuTest, EscapeEndsTheLoopAndDropsTheRestOfTheTake) {
@@ -140,7 +141,7 @@ TEST_F(MenuTest, EscapeEndsTheLoopAndDropsTheRestOfTheTake) {
     run_loop();  // returns after this one pass
     EXPECT_FALSE(app.running);
     EXPECT_FALSE(app.FLIP_BOARD);
-    EXPECT_FALSE(app.clicked);
+    EXPECT_FALSE(board_press_waiting());
     EXPECT_EQ(app.SCREEN_MODE, MENU_MODE);
     EXPECT_EQ(out.str(), "");
     EXPECT_EQ(clock.waits, 1) << "the pass in progress still runs to its end";

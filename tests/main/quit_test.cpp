@@ -9,6 +9,7 @@
 #include <fstream>
 #include <thread>
 
+#include "main/channel_speaker.h"
 #include "main/menu.h"
 #include "speech/ssip.h"
 #include "support/program.h"

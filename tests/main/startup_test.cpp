@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "components/media.h"
+#include "main/sound_players.h"
 #include "support/shell_fixture.h"
 
 namespace brackwell::test {

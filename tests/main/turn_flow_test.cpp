@@ -6,6 +6,7 @@
 
 #include "components/game/engine.h"
 #include "main/menu.h"
+#include "main/press.h"
 #include "support/shell_fixture.h"
 
 namespace brackwell::test {
@@ -156,7 +157,7 @@ TEST_F(TurnFlowTest, InAnEndedGameThePressesDoNothingAndNoReplyIsPlayed) {
     click(chess::E2);
     EXPECT_TRUE(app.game_over);
     EXPECT_FALSE(app.sel_square);
-    EXPECT_FALSE(app.clicked);
+    EXPECT_FALSE(board_press_waiting());
     while (app.frame <= due + 1) run_pass();
     EXPECT_EQ(BOARD.move_history().size(), 4u);
     EXPECT_EQ(sounds.played.size(), 1u);

@@ -21,6 +21,7 @@
 #include "main/archive.h"
 #include "main/game_screen.h"
 #include "main/keys.h"
+#include "main/press.h"
 #include "main/view.h"
 #include "support/pictures.h"
 #include "support/program.h"
@@ -397,7 +398,7 @@ class Walk {
         if (checkable_ && chance(10)) {
             if (const auto target = ending_target()) {
                 if (const auto at = showing(square_in_picture(*target, app.FLIP_BOARD))) {
-                    if (held_ || app.clicking) release(mouse_.point);
+                    if (held_ || press_held()) release(mouse_.point);
                     move_pointer(*at);
                     press(*at);
                     release(*at);
@@ -742,7 +743,7 @@ class Walk {
     // A press that is checked, when the window shows the state's picture; else one that is not.
     void press_step() {
         if (!checkable_) return burst(1);
-        if (held_ || app.clicking) release(mouse_.point);
+        if (held_ || press_held()) release(mouse_.point);
         const Point at = press_target();
         PressCheck check;
         check.window = at;

@@ -29,6 +29,7 @@
 #include "main/shell.h"
 #include "main/startup.h"
 #include "support/chess.h"
+#include "support/doubles.h"
 #include "support/output.h"
 #include "support/pixels.h"
 

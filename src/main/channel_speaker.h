@@ -1,0 +1,22 @@
+// The game's speaker (seams.h): a line to the desktop's speech server (speech/channel.h).
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "main/seams.h"
+#include "speech/channel.h"
+
+namespace brackwell {
+
+class ChannelSpeaker final : public Speaker {
+  public:
+    explicit ChannelSpeaker(speech::ChannelOptions options = {}) : channel(std::move(options)) {}
+    void say(speech::Priority priority, std::string_view words) override {
+        channel.say(priority, std::string(words));
+    }
+    speech::Channel channel;
+};
+
+}  // namespace brackwell

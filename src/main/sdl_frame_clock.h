@@ -1,0 +1,22 @@
+// The frame clock of the game (seams.h): SDL's performance counter measures, SDL_Delay waits,
+// SDL's event wait sleeps.
+#pragma once
+
+#include <SDL.h>
+
+#include "main/seams.h"
+
+namespace brackwell {
+
+class SdlFrameClock final : public FrameClock {
+  public:
+    explicit SdlFrameClock(int per_second = 60);
+    void wait_frame() override;
+    void wait_event(int timeout_ms) override;
+
+  private:
+    Uint64 period_;  // in performance-counter ticks
+    Uint64 last_;    // when the last pass was due (or ended, if it ended late)
+};
+
+}  // namespace brackwell
