@@ -1,7 +1,7 @@
 // The push button: a labelled rounded rectangle drawn onto a surface, lit when the point it is
 // ticked with lies on it, and running its action when that point is a press's. Which point a
 // tick gets, and so which press fires which button, is the caller's rule (the game's is in
-// main/press.h).
+// main/input/press.h).
 #pragma once
 
 #include <any>

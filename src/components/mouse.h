@@ -24,7 +24,7 @@ constexpr int floor_div(int a, int b) {
 
 // The pointer. The game reads the real one; tests put theirs where they like. Each kind of mouse
 // says in which pixels its position is: the platform's in window pixels, the shell's pointer
-// (main/view.h) in picture pixels.
+// (main/platform/view.h) in picture pixels.
 class Mouse {
   public:
     virtual ~Mouse() = default;

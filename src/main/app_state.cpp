@@ -1,9 +1,9 @@
 #include "main/app_state.h"
 
 #include "components/shared.h"
-#include "main/press.h"
-#include "main/redraw.h"
-#include "main/seams.h"
+#include "main/input/press.h"
+#include "main/platform/seams.h"
+#include "main/screens/redraw.h"
 
 namespace brackwell {
 

@@ -6,7 +6,7 @@
 
 #include "chess/notation.h"
 #include "components/game/ends.h"
-#include "main/menu.h"
+#include "main/screens/menu.h"
 #include "support/pictures.h"
 #include "support/shell_fixture.h"
 

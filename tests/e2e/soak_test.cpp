@@ -4,7 +4,7 @@
 #include <map>
 
 #include "game_fixture.h"
-#include "main/archive.h"
+#include "main/archive/archive.h"
 
 namespace brackwell::test {
 namespace {

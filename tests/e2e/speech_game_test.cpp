@@ -9,8 +9,8 @@
 #include <thread>
 
 #include "e2e/game_fixture.h"
-#include "main/announce.h"
-#include "main/channel_speaker.h"
+#include "main/voice/announce.h"
+#include "main/voice/channel_speaker.h"
 #include "speech/words.h"
 #include "support/program.h"
 #include "support/speech_server.h"

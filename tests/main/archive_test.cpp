@@ -1,6 +1,6 @@
 // The game archive on its own: the stamp, the file one save writes, the names of several saves
 // in one second, and what a save leaves when the file system fails it.
-#include "main/archive.h"
+#include "main/archive/archive.h"
 
 #include <fcntl.h>
 #include <signal.h>

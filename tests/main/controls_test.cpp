@@ -1,11 +1,11 @@
 // The two game buttons, "takeback" and "back to menu", and the archive of an ended game that the
 // latter makes.
-#include "main/controls.h"
+#include "main/screens/controls.h"
 
 #include <fstream>
 
-#include "main/menu.h"
-#include "main/press.h"
+#include "main/input/press.h"
+#include "main/screens/menu.h"
 #include "support/pictures.h"
 #include "support/shell_fixture.h"
 

@@ -1,5 +1,5 @@
 // The game screen composed through the real loop, checked pixel by pixel in both orientations.
-#include "main/game_screen.h"
+#include "main/screens/game_screen.h"
 
 #include <algorithm>
 #include <string>
@@ -7,7 +7,7 @@
 
 #include "components/game/ends.h"
 #include "components/media.h"
-#include "main/menu.h"
+#include "main/screens/menu.h"
 #include "support/chess.h"
 #include "support/pictures.h"
 #include "support/shell_fixture.h"

@@ -1,8 +1,8 @@
 // Play from the keyboard: the keys move a focus over the buttons and a cursor over the board,
 // shown by the same lights as the pointer's, and Space or Enter presses where they are.
-#include "main/keys.h"
+#include "main/input/keys.h"
 
-#include "main/redraw.h"
+#include "main/screens/redraw.h"
 #include "support/shell_fixture.h"
 
 namespace brackwell::test {

@@ -1,9 +1,9 @@
 // The frame loop's input handling and the menu screen, driven through the real loop.
-#include "main/menu.h"
+#include "main/screens/menu.h"
 
 #include <functional>
 
-#include "main/press.h"
+#include "main/input/press.h"
 #include "support/shell_fixture.h"
 
 namespace brackwell::test {

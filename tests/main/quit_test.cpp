@@ -9,8 +9,8 @@
 #include <fstream>
 #include <thread>
 
-#include "main/channel_speaker.h"
-#include "main/menu.h"
+#include "main/screens/menu.h"
+#include "main/voice/channel_speaker.h"
 #include "speech/ssip.h"
 #include "support/program.h"
 #include "support/ssip_server.h"

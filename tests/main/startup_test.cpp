@@ -4,7 +4,7 @@
 #include <fstream>
 
 #include "components/media.h"
-#include "main/sound_players.h"
+#include "main/platform/sound_players.h"
 #include "support/shell_fixture.h"
 
 namespace brackwell::test {

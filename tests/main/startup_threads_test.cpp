@@ -6,8 +6,8 @@
 
 #include "components/media.h"
 #include "main/app_state.h"
-#include "main/shell.h"
-#include "main/startup.h"
+#include "main/platform/shell.h"
+#include "main/platform/startup.h"
 
 namespace brackwell::test {
 namespace {

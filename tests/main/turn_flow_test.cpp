@@ -1,12 +1,12 @@
 // The turn flow through the real loop: selection, the player's move, the opponent's reply,
 // presses during the pause, and an ended game.
-#include "main/turn_flow.h"
+#include "main/screens/turn_flow.h"
 
 #include <algorithm>
 
 #include "components/game/engine.h"
-#include "main/menu.h"
-#include "main/press.h"
+#include "main/input/press.h"
+#include "main/screens/menu.h"
 #include "support/shell_fixture.h"
 
 namespace brackwell::test {

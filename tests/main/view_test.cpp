@@ -1,8 +1,8 @@
 // The picture in windows of other sizes: scaling, margins, the pointer mapped back, a window
 // surface that SDL replaces, and passes that draw nothing when nothing changed.
-#include "main/view.h"
+#include "main/platform/view.h"
 
-#include "main/redraw.h"
+#include "main/screens/redraw.h"
 #include "support/pictures.h"
 #include "support/shell_fixture.h"
 

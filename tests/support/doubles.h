@@ -1,7 +1,7 @@
-// The tests' stand-ins for the places where the game meets the outside world (main/seams.h):
-// each says what it is told or records what it was asked, and none touches SDL's devices. A
-// test puts the ones it wants in place before start-up, which then makes the real ones only
-// for the members left empty:
+// The tests' stand-ins for the places where the game meets the outside world
+// (main/platform/seams.h): each says what it is told or records what it was asked, and none
+// touches SDL's devices. A test puts the ones it wants in place before start-up, which then
+// makes the real ones only for the members left empty:
 //
 //     FixedMouse mouse{{125, 425}};
 //     CountingFrameClock clock;
@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "components/mouse.h"
-#include "main/seams.h"
+#include "main/platform/seams.h"
 
 namespace brackwell {
 

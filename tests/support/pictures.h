@@ -14,7 +14,7 @@
 #include "components/mouse.h"
 #include "gfx/gfx.h"
 #include "main/app_state.h"
-#include "main/shell.h"
+#include "main/platform/shell.h"
 
 namespace brackwell::test {
 

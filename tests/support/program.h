@@ -11,7 +11,7 @@
 #include <string>
 
 #include "main/loop.h"
-#include "main/seams.h"
+#include "main/platform/seams.h"
 #include "support/output.h"
 #include "support/shell_fixture.h"
 

@@ -1,16 +1,16 @@
-#include "main/menu.h"
+#include "main/screens/menu.h"
 
 #include <string>
 
 #include "components/shared.h"
-#include "main/announce.h"
 #include "main/app_state.h"
-#include "main/keys.h"
-#include "main/layout.h"
-#include "main/press.h"
-#include "main/redraw.h"
-#include "main/shell.h"
-#include "main/view.h"
+#include "main/input/keys.h"
+#include "main/input/press.h"
+#include "main/platform/shell.h"
+#include "main/platform/view.h"
+#include "main/screens/layout.h"
+#include "main/screens/redraw.h"
+#include "main/voice/announce.h"
 
 namespace brackwell {
 

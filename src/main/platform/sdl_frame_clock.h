@@ -4,7 +4,7 @@
 
 #include <SDL.h>
 
-#include "main/seams.h"
+#include "main/platform/seams.h"
 
 namespace brackwell {
 

@@ -1,12 +1,12 @@
-#include "main/view.h"
+#include "main/platform/view.h"
 
 #include <algorithm>
 #include <string>
 
-#include "main/desktop.h"
-#include "main/layout.h"
-#include "main/seams.h"
-#include "main/shell.h"
+#include "main/platform/desktop.h"
+#include "main/platform/seams.h"
+#include "main/platform/shell.h"
+#include "main/screens/layout.h"
 
 namespace brackwell {
 

@@ -1,4 +1,4 @@
-#include "main/announce.h"
+#include "main/voice/announce.h"
 
 #include <iostream>
 #include <memory>
@@ -6,9 +6,9 @@
 
 #include "components/shared.h"
 #include "main/app_state.h"
-#include "main/channel_speaker.h"
-#include "main/seams.h"
-#include "main/shell.h"
+#include "main/platform/seams.h"
+#include "main/platform/shell.h"
+#include "main/voice/channel_speaker.h"
 #include "speech/screen_reader.h"
 #include "speech/words.h"
 

@@ -1,4 +1,4 @@
-#include "main/shell.h"
+#include "main/platform/shell.h"
 
 #include <SDL_mixer.h>
 #include <SDL_ttf.h>
@@ -9,7 +9,7 @@
 
 #include "components/media.h"
 #include "gfx/gfx.h"
-#include "main/archive.h"
+#include "main/archive/archive.h"
 
 namespace brackwell {
 

@@ -1,12 +1,12 @@
-#include "main/game_screen.h"
+#include "main/screens/game_screen.h"
 
 #include <vector>
 
 #include "components/mouse.h"
 #include "components/render.h"
-#include "main/layout.h"
-#include "main/press.h"
-#include "main/shell.h"
+#include "main/input/press.h"
+#include "main/platform/shell.h"
+#include "main/screens/layout.h"
 
 namespace brackwell {
 

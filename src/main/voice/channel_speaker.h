@@ -5,7 +5,7 @@
 #include <string_view>
 #include <utility>
 
-#include "main/seams.h"
+#include "main/platform/seams.h"
 #include "speech/channel.h"
 
 namespace brackwell {

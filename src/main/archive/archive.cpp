@@ -1,4 +1,4 @@
-#include "main/archive.h"
+#include "main/archive/archive.h"
 
 #include <fcntl.h>
 #include <stdio.h>
@@ -11,7 +11,7 @@
 #include <utility>
 
 #include "chess/notation.h"
-#include "main/seams.h"
+#include "main/platform/seams.h"
 
 namespace brackwell {
 

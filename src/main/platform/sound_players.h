@@ -7,7 +7,7 @@
 
 #include <array>
 
-#include "main/seams.h"
+#include "main/platform/seams.h"
 
 namespace brackwell {
 

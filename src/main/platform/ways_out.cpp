@@ -1,4 +1,4 @@
-#include "main/ways_out.h"
+#include "main/platform/ways_out.h"
 
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
@@ -14,8 +14,8 @@
 #include <string>
 #include <thread>
 
-#include "main/controls.h"
-#include "main/shell.h"
+#include "main/platform/shell.h"
+#include "main/screens/controls.h"
 
 namespace brackwell {
 

@@ -1,4 +1,4 @@
-#include "main/desktop.h"
+#include "main/platform/desktop.h"
 
 #include <SDL_syswm.h>
 #include <X11/Xatom.h>

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "components/mouse.h"
-#include "main/redraw.h"
+#include "main/screens/redraw.h"
 
 namespace brackwell {
 

@@ -1,4 +1,4 @@
-#include "main/sounds.h"
+#include "main/screens/sounds.h"
 
 namespace brackwell {
 

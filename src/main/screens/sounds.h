@@ -2,7 +2,7 @@
 #pragma once
 
 #include "chess/position.h"
-#include "main/seams.h"
+#include "main/platform/seams.h"
 
 namespace brackwell {
 

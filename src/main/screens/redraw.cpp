@@ -1,12 +1,12 @@
-#include "main/redraw.h"
+#include "main/screens/redraw.h"
 
 #include "components/game/ends.h"
 #include "components/shared.h"
 #include "main/app_state.h"
-#include "main/keys.h"
-#include "main/layout.h"
-#include "main/press.h"
-#include "main/shell.h"
+#include "main/input/keys.h"
+#include "main/input/press.h"
+#include "main/platform/shell.h"
+#include "main/screens/layout.h"
 
 namespace brackwell {
 

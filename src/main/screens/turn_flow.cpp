@@ -1,12 +1,12 @@
-#include "main/turn_flow.h"
+#include "main/screens/turn_flow.h"
 
 #include "components/game/ends.h"
 #include "components/game/engine.h"
 #include "components/shared.h"
-#include "main/announce.h"
 #include "main/app_state.h"
-#include "main/press.h"
-#include "main/sounds.h"
+#include "main/input/press.h"
+#include "main/screens/sounds.h"
+#include "main/voice/announce.h"
 
 namespace brackwell {
 

@@ -1,4 +1,4 @@
-#include "main/sound_players.h"
+#include "main/platform/sound_players.h"
 
 #include <algorithm>
 #include <iostream>

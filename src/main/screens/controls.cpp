@@ -1,4 +1,4 @@
-#include "main/controls.h"
+#include "main/screens/controls.h"
 
 #include <exception>
 #include <iostream>
@@ -6,11 +6,11 @@
 
 #include "chess/notation.h"
 #include "components/shared.h"
-#include "main/announce.h"
 #include "main/app_state.h"
-#include "main/archive.h"
-#include "main/game_screen.h"
-#include "main/keys.h"
+#include "main/archive/archive.h"
+#include "main/input/keys.h"
+#include "main/screens/game_screen.h"
+#include "main/voice/announce.h"
 
 namespace brackwell {
 

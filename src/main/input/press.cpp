@@ -1,10 +1,10 @@
-#include "main/press.h"
+#include "main/input/press.h"
 
 #include "main/app_state.h"
-#include "main/keys.h"
-#include "main/seams.h"
-#include "main/shell.h"
-#include "main/view.h"
+#include "main/input/keys.h"
+#include "main/platform/seams.h"
+#include "main/platform/shell.h"
+#include "main/platform/view.h"
 
 namespace brackwell {
 

@@ -1,4 +1,4 @@
-#include "main/startup.h"
+#include "main/platform/startup.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -18,15 +18,15 @@
 #include "components/render.h"
 #include "components/shared.h"
 #include "main/app_state.h"
-#include "main/archive.h"
-#include "main/controls.h"
-#include "main/layout.h"
-#include "main/menu.h"
-#include "main/sdl_frame_clock.h"
-#include "main/sdl_window_pointer.h"
-#include "main/sound_players.h"
-#include "main/view.h"
-#include "main/ways_out.h"
+#include "main/archive/archive.h"
+#include "main/platform/sdl_frame_clock.h"
+#include "main/platform/sdl_window_pointer.h"
+#include "main/platform/sound_players.h"
+#include "main/platform/view.h"
+#include "main/platform/ways_out.h"
+#include "main/screens/controls.h"
+#include "main/screens/layout.h"
+#include "main/screens/menu.h"
 #include "speech/session_bus.h"
 
 namespace brackwell {

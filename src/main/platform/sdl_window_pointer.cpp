@@ -1,4 +1,4 @@
-#include "main/sdl_window_pointer.h"
+#include "main/platform/sdl_window_pointer.h"
 
 namespace brackwell {
 

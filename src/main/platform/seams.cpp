@@ -1,4 +1,4 @@
-#include "main/seams.h"
+#include "main/platform/seams.h"
 
 #include <array>
 

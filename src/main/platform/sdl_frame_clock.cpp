@@ -1,4 +1,4 @@
-#include "main/sdl_frame_clock.h"
+#include "main/platform/sdl_frame_clock.h"
 
 #include <algorithm>
 

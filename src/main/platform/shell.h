@@ -11,7 +11,7 @@
 #include "components/button.h"
 #include "gfx/gfx.h"
 #include "gfx/tracked_layer.h"
-#include "main/seams.h"
+#include "main/platform/seams.h"
 
 namespace brackwell {
 

@@ -1,11 +1,11 @@
-#include "main/keys.h"
+#include "main/input/keys.h"
 
 #include "chess/types.h"
-#include "main/announce.h"
 #include "main/app_state.h"
-#include "main/layout.h"
-#include "main/seams.h"
-#include "main/view.h"
+#include "main/platform/seams.h"
+#include "main/platform/view.h"
+#include "main/screens/layout.h"
+#include "main/voice/announce.h"
 
 namespace brackwell {
 

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "main/shell.h"
+#include "main/platform/shell.h"
 
 namespace brackwell {
 
