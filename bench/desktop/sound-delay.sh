@@ -13,14 +13,8 @@ work=$(mktemp -d)
 trap 'kill "${game_pid:-}" "${listen_pid:-}" "${pulse_pid:-}" "${xvfb_pid:-}" 2>/dev/null || true
       wait 2>/dev/null; rm -rf "$work"' EXIT
 
-mkdir -m 700 "$work/pulse"
-env HOME="$work/pulse" XDG_RUNTIME_DIR="$work/pulse" pulseaudio --daemonize=no \
-  --exit-idle-time=-1 -n -L "module-null-sink sink_name=null norewinds=1" \
-  -L "module-native-protocol-unix socket=$work/pulse/native auth-anonymous=1" \
-  -L "module-suspend-on-idle timeout=1" >"$work/pulse.log" 2>&1 &
-pulse_pid=$!
-export PULSE_SERVER="unix:$work/pulse/native"
-for _ in $(seq 100); do pactl info >/dev/null 2>&1 && break; sleep 0.05; done
+source "$(dirname "$0")/../../scripts/pulse.sh"
+start_pulse || exit 1
 
 source "$(dirname "$0")/../../scripts/xvfb.sh"
 start_xvfb 1024x768

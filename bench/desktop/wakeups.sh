@@ -25,21 +25,12 @@ trap 'kill "${game_pid:-}" "${pulse_pid:-}" "${xvfb_pid:-}" "${sway_pid:-}" 2>/d
       wait 2>/dev/null; rm -rf "$work"' EXIT
 
 sound_env=(SDL_AUDIODRIVER=dummy)
-sink_state() { echo ""; }
+pulse_sink_state() { echo ""; }
 if [ "$sound" = pulse ]; then
-  mkdir -m 700 "$work/pulse"
-  env HOME="$work/pulse" XDG_RUNTIME_DIR="$work/pulse" pulseaudio --daemonize=no \
-    --exit-idle-time=-1 -n -L "module-null-sink sink_name=null norewinds=1" \
-    -L "module-native-protocol-unix socket=$work/pulse/native auth-anonymous=1" \
-    -L "module-suspend-on-idle timeout=1" >"$work/pulse.log" 2>&1 &
-  pulse_pid=$!
-  for _ in $(seq 100); do [ -S "$work/pulse/native" ] && break; sleep 0.05; done
-  [ -S "$work/pulse/native" ] || { cat "$work/pulse.log"; exit 1; }
-  sound_env=(SDL_AUDIODRIVER=pulseaudio "PULSE_SERVER=unix:$work/pulse/native")
-  sink_state() {
-    echo ", sink $(PULSE_SERVER="unix:$work/pulse/native" pactl list sinks short |
-      awk '$2 == "null" {print $NF}')"
-  }
+  source "$(dirname "$0")/../../scripts/pulse.sh"
+  start_pulse || exit 1
+  sound_env=(SDL_AUDIODRIVER=pulseaudio "PULSE_SERVER=$PULSE_SERVER")
+  pulse_sink_state() { echo ", sink $(sink_state)"; }
 fi
 
 mkdir "$work/cwd"
@@ -76,7 +67,7 @@ measure() {
   sleep "$2"
   cpu1=$(cpu_ticks)
   after=$(switches)
-  echo "$1 ($2 s$(sink_state)):"
+  echo "$1 ($2 s$(pulse_sink_state)):"
   awk -v s="$2" -v cpu=$((cpu1 - cpu0)) -v hz="$ticks" -v rss="$(rss_mb)" '
     NR == FNR {before[$1] = $3; next}
     {d = $3 - before[$1]; total += d; printf "  %-16s %7.1f /s\n", $2, d / s}

@@ -17,21 +17,11 @@ fail() {
   exit 1
 }
 
-# The server, as root too: its runtime folder and home are the scratch folder.
-mkdir -m 700 "$work/pulse"
-env HOME="$work/pulse" XDG_RUNTIME_DIR="$work/pulse" pulseaudio --daemonize=no \
-  --exit-idle-time=-1 -n -L "module-null-sink sink_name=null norewinds=1" \
-  -L "module-native-protocol-unix socket=$work/pulse/native auth-anonymous=1" \
-  -L "module-suspend-on-idle timeout=1" >"$work/pulse.log" 2>&1 &
-pulse_pid=$!
-export PULSE_SERVER="unix:$work/pulse/native"
-for _ in $(seq 100); do pactl info >/dev/null 2>&1 && break; sleep 0.05; done
-if ! pactl info >/dev/null 2>&1; then
-  echo "SKIP: pulseaudio cannot start here:"
-  cat "$work/pulse.log"
+source "$(dirname "$0")/../../scripts/pulse.sh"
+if ! start_pulse; then
+  echo "SKIP: pulseaudio cannot start here"
   exit 77
 fi
-sink_state() { pactl list sinks short | awk '$2 == "null" {print $NF}'; }
 # await_sink <state> <seconds>: true once the sink is in that state.
 await_sink() {
   local deadline=$((SECONDS + $2))
