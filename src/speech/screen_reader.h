@@ -49,4 +49,43 @@ class ScreenReaderQuery {
     std::shared_ptr<State> state_;
 };
 
+// What the watch knows of the switch.
+struct ScreenReaderState {
+    bool enabled = false;
+    bool watching = true;  // false: the watch has ended, and this is its last report
+    std::string reason;    // why the desktop's value is not known, or why the watch ended
+};
+
+// The switch watched for as long as the watch lives, on a thread of its own: connected as
+// ask_screen_reader connects, it asks the bus to send it the launcher's PropertiesChanged
+// signals of org.a11y.Status and the launcher's coming and going, then asks for the value, and
+// reports it when first known and whenever it changes. A launcher that does not run (or has
+// gone) is "off"; nothing is started to answer. A bus that does not answer a call in `timeout`,
+// sends what cannot be read, a message over 1 MiB, or more than the watch takes (a flood), ends
+// the watch quietly; its last report then keeps the last value known ("off" if none was).
+class ScreenReaderWatch {
+  public:
+    // Watches the session bus (session_bus_address()). `on_change`, if any, is called from the
+    // watch's thread after each report, with no lock of the watch's held (take() may be called
+    // from it); never after the watch has gone away. It must not destroy the watch.
+    explicit ScreenReaderWatch(std::chrono::milliseconds timeout = SCREEN_READER_TIMEOUT,
+                               std::function<void()> on_change = {});
+    // Watches the bus at `address` instead.
+    ScreenReaderWatch(std::string address, std::chrono::milliseconds timeout,
+                      std::function<void()> on_change);
+    // Waits only for an on_change call under way; the thread ends soon after on its own.
+    ~ScreenReaderWatch();
+    ScreenReaderWatch(const ScreenReaderWatch&) = delete;
+    ScreenReaderWatch& operator=(const ScreenReaderWatch&) = delete;
+
+    // The newest report not yet taken, if any; never waits.
+    std::optional<ScreenReaderState> take();
+
+    struct State;
+
+  private:
+    std::shared_ptr<State> state_;
+    int wake_fd_ = -1;  // closed to tell the thread that the watch has gone
+};
+
 }  // namespace brackwell::speech

@@ -26,7 +26,6 @@ using namespace std::chrono_literals;
 constexpr std::size_t MAX_MESSAGE = 1 << 20;
 constexpr std::size_t MAX_AUTH_LINE = 4096;
 
-enum MessageType : std::uint8_t { METHOD_CALL = 1, METHOD_RETURN = 2, ERROR = 3 };
 enum HeaderField : std::uint8_t {
     PATH = 1,
     INTERFACE = 2,
@@ -34,6 +33,7 @@ enum HeaderField : std::uint8_t {
     ERROR_NAME = 4,
     REPLY_SERIAL = 5,
     DESTINATION = 6,
+    SENDER = 7,
     SIGNATURE = 8
 };
 constexpr std::uint8_t NO_AUTO_START = 0x2;
@@ -44,8 +44,9 @@ std::uint32_t swapped(std::uint32_t v) {
     return (v >> 24) | ((v >> 8) & 0xff00) | ((v << 8) & 0xff0000) | (v << 24);
 }
 
-// Milliseconds left before `deadline` for poll(), never negative.
+// Milliseconds left before `deadline` for poll(), never negative; -1 (no limit) for max().
 int remaining_ms(BusClock::time_point deadline) {
+    if (deadline == BusClock::time_point::max()) return -1;
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - BusClock::now());
     return int(std::max<std::chrono::milliseconds::rep>(0, left.count()));
 }
@@ -97,6 +98,10 @@ class Reader {
         return text(n);
     }
     std::string signature() { return text(byte()); }
+    void skip(std::size_t n) {
+        if (need(n)) pos_ += n;
+    }
+    std::size_t size() const { return data_.size(); }
 
   private:
     bool need(std::size_t n) {
@@ -122,7 +127,7 @@ std::string method_call_bytes(const BusCall& call, std::uint32_t serial) {
     for (const std::string& argument : call.arguments) body.string(argument);
     Writer m;
     m.byte(std::endian::native == std::endian::big ? 'B' : 'l');
-    m.byte(METHOD_CALL);
+    m.byte(BusMessage::METHOD_CALL);
     m.byte(call.auto_start ? 0 : NO_AUTO_START);
     m.byte(1);  // the protocol's major version
     m.u32(std::uint32_t(body.bytes.size()));
@@ -151,12 +156,11 @@ std::string method_call_bytes(const BusCall& call, std::uint32_t serial) {
     return m.bytes + body.bytes;
 }
 
-// The fields of a message's header that a reply needs (its error name, body signature and the
-// serial it answers), read from the fields that end at `fields_end`; false when they cannot be
-// read.
-bool read_header_fields(const std::string& message, std::size_t fields_end, BusReply& reply,
-                        std::optional<std::uint32_t>& reply_serial) {
-    Reader fields(message, reply.big_endian);
+// The fields of a message's header (its error name, body signature, the serial it answers,
+// who sent it and what it names), read from the fields that end at `fields_end`; false when
+// they cannot be read.
+bool read_header_fields(const std::string& message, std::size_t fields_end, BusMessage& out) {
+    Reader fields(message, out.big_endian);
     for (int i = 0; i < 4; ++i) fields.u32();  // to the first field
     for (;;) {
         fields.align(8);
@@ -164,20 +168,112 @@ bool read_header_fields(const std::string& message, std::size_t fields_end, BusR
         const std::uint8_t code = fields.byte();
         const std::string type_code = fields.signature();
         if (type_code == "s" || type_code == "o") {
-            const std::string value = fields.string();
-            if (code == ERROR_NAME) reply.error_name = value;
+            std::string value = fields.string();
+            if (code == ERROR_NAME) out.error_name = std::move(value);
+            if (code == SENDER) out.sender = std::move(value);
+            if (code == PATH) out.path = std::move(value);
+            if (code == INTERFACE) out.interface = std::move(value);
+            if (code == MEMBER) out.member = std::move(value);
         } else if (type_code == "g") {
-            const std::string value = fields.signature();
-            if (code == SIGNATURE) reply.signature = value;
+            std::string value = fields.signature();
+            if (code == SIGNATURE) out.signature = std::move(value);
         } else if (type_code == "u" || type_code == "i" || type_code == "b") {
             const std::uint32_t value = fields.u32();
-            if (code == REPLY_SERIAL) reply_serial = value;
+            if (code == REPLY_SERIAL) out.reply_serial = value;
         } else if (type_code == "y") {
             fields.byte();
         } else {
             return false;
         }
     }
+}
+
+// Where the single complete type that starts at sig[at] ends; npos when it is not one.
+std::size_t type_end(const std::string& sig, std::size_t at) {
+    if (at >= sig.size()) return std::string::npos;
+    const char c = sig[at];
+    if (c == 'a') return type_end(sig, at + 1);
+    if (c != '(' && c != '{')
+        return std::string("ybnqiuxtdhsogv").find(c) == std::string::npos ? std::string::npos
+                                                                          : at + 1;
+    const char close = c == '(' ? ')' : '}';
+    std::size_t i = at + 1;
+    while (i < sig.size() && sig[i] != close) {
+        i = type_end(sig, i);
+        if (i == std::string::npos) return i;
+    }
+    return i < sig.size() && i > at + 1 ? i + 1 : std::string::npos;
+}
+
+// The alignment of values of the type that starts with `c`.
+std::size_t alignment(char c) {
+    switch (c) {
+        case 'y':
+        case 'g':
+        case 'v':
+            return 1;
+        case 'n':
+        case 'q':
+            return 2;
+        case 'x':
+        case 't':
+        case 'd':
+        case '(':
+        case '{':
+            return 8;
+        default:
+            return 4;
+    }
+}
+
+// Passes over one value of the single complete type sig[at, end); false when it cannot be read.
+// Arrays are passed over by their length, so the work is bounded by the nesting, not the data.
+bool skip_value(Reader& r, const std::string& sig, std::size_t at, std::size_t end, int depth) {
+    if (depth > 64 || at >= end) return false;
+    const char c = sig[at];
+    r.align(alignment(c));
+    switch (c) {
+        case 'y':
+            r.byte();
+            break;
+        case 'n':
+        case 'q':
+            r.skip(2);
+            break;
+        case 'x':
+        case 't':
+        case 'd':
+            r.skip(8);
+            break;
+        case 's':
+        case 'o':
+            r.string();
+            break;
+        case 'g':
+            r.signature();
+            break;
+        case 'v': {
+            const std::string inner = r.signature();
+            if (!r.ok() || type_end(inner, 0) != inner.size()) return false;
+            return skip_value(r, inner, 0, inner.size(), depth + 1);
+        }
+        case 'a': {
+            const std::uint32_t length = r.u32();
+            r.align(alignment(sig[at + 1]));
+            r.skip(length);
+            break;
+        }
+        case '(':
+        case '{':
+            for (std::size_t i = at + 1; i + 1 < end; i = type_end(sig, i)) {
+                if (!skip_value(r, sig, i, type_end(sig, i), depth + 1)) return false;
+            }
+            break;
+        default:
+            r.u32();
+            break;
+    }
+    return r.ok();
 }
 
 // An address value with its %XX escapes undone.
@@ -373,8 +469,9 @@ bool BusConnection::send_all(const std::string& bytes, BusClock::time_point dead
     return true;
 }
 
-// Waits before `deadline` for more bytes; "timeout" as the failure when none came.
-bool BusConnection::read_more(BusClock::time_point deadline, std::string& failure) {
+// Waits before `deadline` for more bytes; "timeout" as the failure when none came, "stopped"
+// when `wake_fd` woke it first.
+bool BusConnection::read_more(BusClock::time_point deadline, std::string& failure, int wake_fd) {
     char chunk[4096];
     for (;;) {
         const ssize_t n = ::recv(fd_, chunk, sizeof chunk, 0);
@@ -391,10 +488,14 @@ bool BusConnection::read_more(BusClock::time_point deadline, std::string& failur
             failure = std::string("the bus's connection broke: ") + std::strerror(errno);
             return false;
         }
-        pollfd p{fd_, POLLIN, 0};
-        const int ready = ::poll(&p, 1, remaining_ms(deadline));
+        pollfd p[2] = {{fd_, POLLIN, 0}, {wake_fd, POLLIN, 0}};
+        const int ready = ::poll(p, wake_fd < 0 ? 1 : 2, remaining_ms(deadline));
         if (ready == 0 || (ready < 0 && errno != EINTR)) {
             failure = "timeout";
+            return false;
+        }
+        if (ready > 0 && p[1].revents != 0 && wake_fd >= 0) {
+            failure = "stopped";
             return false;
         }
     }
@@ -402,63 +503,78 @@ bool BusConnection::read_more(BusClock::time_point deadline, std::string& failur
 
 std::optional<BusReply> BusConnection::call(const BusCall& call, BusClock::time_point deadline,
                                             std::string& failure) {
+    const auto serial = send(call, deadline, failure);
+    if (!serial) return std::nullopt;
+    for (;;) {
+        auto message = receive(deadline, failure);
+        if (!message) return std::nullopt;
+        const bool reply =
+            message->type == BusMessage::METHOD_RETURN || message->type == BusMessage::ERROR;
+        if (reply && message->reply_serial == serial) return message;
+    }
+}
+
+std::optional<std::uint32_t> BusConnection::send(const BusCall& call, BusClock::time_point deadline,
+                                                 std::string& failure) {
     if (fd_ < 0) {
         failure = "not connected";
         return std::nullopt;
     }
     const std::uint32_t serial = ++serial_;
     if (!send_all(method_call_bytes(call, serial), deadline, failure)) return std::nullopt;
-    return read_reply(serial, deadline, failure);
+    return serial;
 }
 
-std::optional<BusReply> BusConnection::read_reply(std::uint32_t serial,
-                                                  BusClock::time_point deadline,
-                                                  std::string& failure) {
-    for (;;) {
-        constexpr std::size_t FIXED = 16;  // the header up to its fields' length
-        while (in_.size() < FIXED) {
-            if (!read_more(deadline, failure)) return std::nullopt;
-        }
-        const char order = in_[0];
-        if ((order != 'l' && order != 'B') || in_[3] != 1) {
-            failure = "the bus sent something that is not a message";
-            close();
-            return std::nullopt;
-        }
-        Reader fixed(in_, order == 'B');
-        fixed.byte();
-        const std::uint8_t type = fixed.byte();
-        fixed.byte();
-        fixed.byte();
-        const std::uint32_t body_length = fixed.u32();
-        fixed.u32();
-        const std::uint32_t fields_length = fixed.u32();
-        if (body_length > MAX_MESSAGE || fields_length > MAX_MESSAGE ||
-            aligned(FIXED + fields_length, 8) + body_length > MAX_MESSAGE) {
-            failure = "the bus sent a message too long to take";
-            close();
-            return std::nullopt;
-        }
-        const std::size_t header_end = aligned(FIXED + fields_length, 8);
-        const std::size_t total = header_end + body_length;
-        while (in_.size() < total) {
-            if (!read_more(deadline, failure)) return std::nullopt;
-        }
-        const std::string message = in_.substr(0, total);
-        in_.erase(0, total);
-
-        BusReply reply;
-        reply.big_endian = order == 'B';
-        reply.error = type == ERROR;
-        reply.body = message.substr(header_end);
-        std::optional<std::uint32_t> reply_serial;
-        if (!read_header_fields(message, FIXED + fields_length, reply, reply_serial)) {
-            failure = "the bus sent a message the game cannot read";
-            close();
-            return std::nullopt;
-        }
-        if ((type == METHOD_RETURN || type == ERROR) && reply_serial == serial) return reply;
+std::optional<BusMessage> BusConnection::receive(BusClock::time_point deadline,
+                                                 std::string& failure, int wake_fd) {
+    if (fd_ < 0) {
+        failure = "not connected";
+        return std::nullopt;
     }
+    constexpr std::size_t FIXED = 16;  // the header up to its fields' length
+    while (in_.size() < FIXED) {
+        if (!read_more(deadline, failure, wake_fd)) return std::nullopt;
+    }
+    const char order = in_[0];
+    if ((order != 'l' && order != 'B') || in_[3] != 1) {
+        failure = "the bus sent something that is not a message";
+        close();
+        return std::nullopt;
+    }
+    Reader fixed(in_, order == 'B');
+    fixed.byte();
+    const std::uint8_t type = fixed.byte();
+    fixed.byte();
+    fixed.byte();
+    const std::uint32_t body_length = fixed.u32();
+    fixed.u32();
+    const std::uint32_t fields_length = fixed.u32();
+    if (body_length > MAX_MESSAGE || fields_length > MAX_MESSAGE ||
+        aligned(FIXED + fields_length, 8) + body_length > MAX_MESSAGE) {
+        failure = "the bus sent a message too long to take";
+        close();
+        return std::nullopt;
+    }
+    const std::size_t header_end = aligned(FIXED + fields_length, 8);
+    const std::size_t total = header_end + body_length;
+    while (in_.size() < total) {
+        if (!read_more(deadline, failure, wake_fd)) return std::nullopt;
+    }
+    BusMessage message;
+    message.type = BusMessage::Type(type);
+    message.big_endian = order == 'B';
+    message.error = type == BusMessage::ERROR;
+    message.length = total;
+    message.body = in_.substr(header_end, body_length);
+    const bool readable =
+        read_header_fields(in_.substr(0, header_end), FIXED + fields_length, message);
+    in_.erase(0, total);
+    if (!readable || type < BusMessage::METHOD_CALL || type > BusMessage::SIGNAL) {
+        failure = "the bus sent a message the game cannot read";
+        close();
+        return std::nullopt;
+    }
+    return message;
 }
 
 std::optional<bool> variant_boolean(const BusReply& reply) {
@@ -475,6 +591,47 @@ std::string error_text(const BusReply& reply) {
     Reader body(reply.body, reply.big_endian);
     std::string text = body.string();
     return body.ok() ? text : std::string();
+}
+
+std::optional<std::vector<std::string>> string_arguments(const BusMessage& message) {
+    if (message.signature.find_first_not_of('s') != std::string::npos) return std::nullopt;
+    Reader body(message.body, message.big_endian);
+    std::vector<std::string> arguments;
+    for (std::size_t i = 0; i < message.signature.size(); ++i) arguments.push_back(body.string());
+    if (!body.ok()) return std::nullopt;
+    return arguments;
+}
+
+std::optional<PropertiesChange> properties_change(const BusMessage& message) {
+    if (message.signature != "sa{sv}as") return std::nullopt;
+    Reader body(message.body, message.big_endian);
+    PropertiesChange change;
+    change.interface = body.string();
+    const std::size_t changed_length = body.u32();
+    body.align(8);
+    const std::size_t changed_end = body.pos() + changed_length;
+    while (body.ok() && body.pos() < changed_end && changed_end <= body.size()) {
+        body.align(8);
+        std::string name = body.string();
+        const std::string type = body.signature();
+        std::optional<bool> value;
+        if (type == "b") {
+            const std::uint32_t b = body.u32();
+            if (b > 1) return std::nullopt;
+            value = b == 1;
+        } else if (type_end(type, 0) != type.size() || !skip_value(body, type, 0, type.size(), 0)) {
+            return std::nullopt;
+        }
+        change.changed.emplace_back(std::move(name), value);
+    }
+    if (!body.ok() || body.pos() != changed_end) return std::nullopt;
+    const std::uint32_t invalidated_length = body.u32();
+    const std::size_t invalidated_end = body.pos() + invalidated_length;
+    while (body.ok() && body.pos() < invalidated_end) change.invalidated.push_back(body.string());
+    if (!body.ok() || body.pos() != invalidated_end || invalidated_end != body.size()) {
+        return std::nullopt;
+    }
+    return change;
 }
 
 BusProbe probe_session_bus(const std::string& address, std::chrono::milliseconds timeout) {

@@ -5,9 +5,11 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace brackwell::speech {
@@ -29,14 +31,21 @@ struct BusCall {
     bool auto_start = true;  // false: the bus does not start the destination to answer
 };
 
-// A reply (or error) as it came: the body is read with the helpers below.
-struct BusReply {
+// A message as it came (a reply, an error or a signal): the body is read with the helpers
+// below.
+struct BusMessage {
+    enum Type : std::uint8_t { METHOD_CALL = 1, METHOD_RETURN = 2, ERROR = 3, SIGNAL = 4 };
+    Type type = METHOD_RETURN;
     bool error = false;
     std::string error_name;
+    std::optional<std::uint32_t> reply_serial;  // the call a reply answers
+    std::string sender, path, interface, member;
     std::string signature;
     std::string body;
     bool big_endian = false;
+    std::size_t length = 0;  // the whole message's bytes, header included
 };
+using BusReply = BusMessage;
 
 class BusConnection {
   public:
@@ -55,14 +64,22 @@ class BusConnection {
     // are passed over. Empty optional with `failure` set when there is none.
     std::optional<BusReply> call(const BusCall& call, BusClock::time_point deadline,
                                  std::string& failure);
+    // Sends the call before `deadline` without waiting for its reply: its serial, which the
+    // reply's reply_serial names; none with `failure` set.
+    std::optional<std::uint32_t> send(const BusCall& call, BusClock::time_point deadline,
+                                      std::string& failure);
+    // The next message, waited for until `deadline` (BusClock::time_point::max(): no limit) or
+    // until `wake_fd`, if any, is readable or closed ("stopped" as the failure; "timeout" when
+    // the deadline passed). A message too long, or one that cannot be read, closes the
+    // connection.
+    std::optional<BusMessage> receive(BusClock::time_point deadline, std::string& failure,
+                                      int wake_fd = -1);
 
   private:
     std::string connect_one(const std::string& entry, BusClock::time_point deadline);
     std::string authenticate(BusClock::time_point deadline);
     bool send_all(const std::string& bytes, BusClock::time_point deadline, std::string& failure);
-    bool read_more(BusClock::time_point deadline, std::string& failure);
-    std::optional<BusReply> read_reply(std::uint32_t serial, BusClock::time_point deadline,
-                                       std::string& failure);
+    bool read_more(BusClock::time_point deadline, std::string& failure, int wake_fd = -1);
     void close();
 
     int fd_ = -1;
@@ -75,6 +92,19 @@ class BusConnection {
 std::optional<bool> variant_boolean(const BusReply& reply);
 // The text of an error reply (its first argument, when it is a string).
 std::string error_text(const BusReply& reply);
+// The arguments of a message whose body is strings only ("s", "sss"); none otherwise.
+std::optional<std::vector<std::string>> string_arguments(const BusMessage& message);
+
+// What an org.freedesktop.DBus.Properties.PropertiesChanged signal says: the interface, the
+// booleans among its changed properties (a property of another type has no value here), and
+// the properties it names as changed without their value.
+struct PropertiesChange {
+    std::string interface;
+    std::vector<std::pair<std::string, std::optional<bool>>> changed;
+    std::vector<std::string> invalidated;
+};
+// None when the body is not "sa{sv}as" or cannot be read.
+std::optional<PropertiesChange> properties_change(const BusMessage& message);
 
 // The bus at `address` asked for Hello within `timeout`: whether it answered, whether anything
 // listened there at all, and why not.

@@ -1,10 +1,12 @@
 // Whether the desktop's screen reader is on, asked of a session bus of the test's own: with no
 // bus, with a bus on which the accessibility launcher does not run (and must not be started),
-// with a stand-in launcher that answers, and with buses that never answer.
+// with a stand-in launcher that answers, and with buses that never answer; then the switch
+// watched as the desktop flips it, and the watch against buses that misbehave.
 #include "speech/screen_reader.h"
 
 #include <dbus/dbus.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -12,13 +14,17 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <thread>
+#include <variant>
 #include <vector>
 
 namespace brackwell::speech {
@@ -72,11 +78,74 @@ class SessionBus {
     int pid_ = -1;
 };
 
+// Sends `signal` on `connection`, then lets it go.
+void send_signal(DBusConnection* connection, DBusMessage* signal) {
+    dbus_connection_send(connection, signal, nullptr);
+    dbus_connection_flush(connection);
+    dbus_message_unref(signal);
+}
+
+// A PropertiesChanged of `interface` at the launcher's path saying that ScreenReaderEnabled is
+// now `enabled`, after a property of another type, which the reader passes over.
+DBusMessage* properties_changed(const char* interface, bool enabled) {
+    DBusMessage* signal = dbus_message_new_signal(
+        "/org/a11y/bus", "org.freedesktop.DBus.Properties", "PropertiesChanged");
+    DBusMessageIter top, changed, entry, variant, invalidated;
+    dbus_message_iter_init_append(signal, &top);
+    dbus_message_iter_append_basic(&top, DBUS_TYPE_STRING, &interface);
+    dbus_message_iter_open_container(&top, DBUS_TYPE_ARRAY, "{sv}", &changed);
+    const auto add = [&](const char* name, int type, const char* signature, const void* value) {
+        dbus_message_iter_open_container(&changed, DBUS_TYPE_DICT_ENTRY, nullptr, &entry);
+        dbus_message_iter_append_basic(&entry, DBUS_TYPE_STRING, &name);
+        dbus_message_iter_open_container(&entry, DBUS_TYPE_VARIANT, signature, &variant);
+        dbus_message_iter_append_basic(&variant, type, value);
+        dbus_message_iter_close_container(&entry, &variant);
+        dbus_message_iter_close_container(&changed, &entry);
+    };
+    const char* text = "a property of another type";
+    add("IsEnabled", DBUS_TYPE_STRING, "s", &text);
+    const dbus_bool_t value = enabled ? TRUE : FALSE;
+    add("ScreenReaderEnabled", DBUS_TYPE_BOOLEAN, "b", &value);
+    dbus_message_iter_close_container(&top, &changed);
+    dbus_message_iter_open_container(&top, DBUS_TYPE_ARRAY, "s", &invalidated);
+    dbus_message_iter_close_container(&top, &invalidated);
+    return signal;
+}
+
+// A PropertiesChanged of `interface` saying "on", sent from `from` to everyone and to every
+// other connection by its unique name (which no match rule keeps out).
+void send_everywhere(DBusConnection* from, const char* interface) {
+    send_signal(from, properties_changed(interface, true));
+    DBusError error;
+    dbus_error_init(&error);
+    DBusMessage* list = dbus_message_new_method_call(
+        "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "ListNames");
+    DBusMessage* names = dbus_connection_send_with_reply_and_block(from, list, 2000, &error);
+    dbus_message_unref(list);
+    ASSERT_TRUE(names) << error.message;
+    char** name = nullptr;
+    int count = 0;
+    dbus_message_get_args(names, &error, DBUS_TYPE_ARRAY, DBUS_TYPE_STRING, &name, &count,
+                          DBUS_TYPE_INVALID);
+    for (int i = 0; i < count; ++i) {
+        if (name[i][0] != ':' || std::strcmp(name[i], dbus_bus_get_unique_name(from)) == 0) {
+            continue;
+        }
+        DBusMessage* signal = properties_changed(interface, true);
+        dbus_message_set_destination(signal, name[i]);
+        send_signal(from, signal);
+    }
+    dbus_free_string_array(name);
+    dbus_message_unref(names);
+}
+
 // The accessibility launcher's stand-in: owns org.a11y.Bus on `bus` and answers Get of
-// org.a11y.Status ScreenReaderEnabled with `enabled` until stopped.
+// org.a11y.Status ScreenReaderEnabled with `enabled` until stopped; set() flips the switch as
+// the desktop's key does, with its PropertiesChanged.
 class StandInLauncher {
   public:
-    StandInLauncher(const std::string& address, bool enabled) {
+    StandInLauncher(const std::string& address, bool enabled)
+        : enabled_(enabled), wanted_(enabled) {
         DBusError error;
         dbus_error_init(&error);
         connection_ = dbus_connection_open_private(address.c_str(), &error);
@@ -87,7 +156,7 @@ class StandInLauncher {
             return;
         }
         owned_ = true;
-        thread_ = std::thread([this, enabled] { serve(enabled); });
+        thread_ = std::thread([this] { serve(); });
     }
     ~StandInLauncher() {
         stop_ = true;
@@ -98,18 +167,29 @@ class StandInLauncher {
         }
     }
     bool owned() const { return owned_; }
+    void set(bool enabled) { wanted_ = enabled; }
+    // A PropertiesChanged that says "on" for an interface other than org.a11y.Status.
+    void send_other_interface() { other_interface_ = true; }
 
   private:
-    void serve(bool enabled) {
+    // Serves on its own thread, which alone uses the connection.
+    void serve() {
         while (!stop_) {
             dbus_connection_read_write(connection_, 20);
+            if (other_interface_.exchange(false)) {
+                send_everywhere(connection_, "org.a11y.Other");
+            }
+            if (wanted_ != enabled_) {
+                enabled_ = bool(wanted_);
+                send_signal(connection_, properties_changed("org.a11y.Status", enabled_));
+            }
             while (DBusMessage* call = dbus_connection_pop_message(connection_)) {
                 if (dbus_message_is_method_call(call, "org.freedesktop.DBus.Properties", "Get")) {
                     DBusMessage* reply = dbus_message_new_method_return(call);
                     DBusMessageIter top, variant;
                     dbus_message_iter_init_append(reply, &top);
                     dbus_message_iter_open_container(&top, DBUS_TYPE_VARIANT, "b", &variant);
-                    dbus_bool_t value = enabled ? TRUE : FALSE;
+                    dbus_bool_t value = enabled_ ? TRUE : FALSE;
                     dbus_message_iter_append_basic(&variant, DBUS_TYPE_BOOLEAN, &value);
                     dbus_message_iter_close_container(&top, &variant);
                     dbus_connection_send(connection_, reply, nullptr);
@@ -122,6 +202,8 @@ class StandInLauncher {
     }
     DBusConnection* connection_ = nullptr;
     bool owned_ = false;
+    bool enabled_;
+    std::atomic<bool> wanted_, other_interface_{false};
     std::atomic<bool> stop_{false};
     std::thread thread_;
 };
@@ -191,6 +273,192 @@ class SilentBus {
     std::atomic<bool> stop_{false};
     std::thread thread_;
 };
+
+// A client that does not own org.a11y.Bus sends the launcher's PropertiesChanged all the same.
+void send_as_another_sender(const std::string& address) {
+    DBusError error;
+    dbus_error_init(&error);
+    DBusConnection* other = dbus_connection_open_private(address.c_str(), &error);
+    ASSERT_TRUE(other && dbus_bus_register(other, &error)) << error.message;
+    send_everywhere(other, "org.a11y.Status");
+    dbus_connection_close(other);
+    dbus_connection_unref(other);
+}
+
+// A bus of the test's own that authenticates, answers Hello and then misbehaves: it floods the
+// watch with signals, sends a message longer than any the watch takes, sends bytes that are no
+// message, says that the launcher runs and answers its Get with a string (lies), or answers
+// nothing more (hangs); or it answers as a bus where the launcher does not run (quiet). Its one
+// connection's end is seen in closed().
+class ScriptedBus {
+  public:
+    enum Kind { floods, huge, garbage, lies, hangs, quiet };
+    explicit ScriptedBus(Kind kind) {
+        std::string pattern = (fs::temp_directory_path() / "brackwell-scripted-XXXXXX").string();
+        dir_ = ::mkdtemp(pattern.data());
+        sockaddr_un where{};
+        where.sun_family = AF_UNIX;
+        std::strncpy(where.sun_path, (dir_ / "bus").c_str(), sizeof where.sun_path - 1);
+        listener_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        ::bind(listener_, reinterpret_cast<const sockaddr*>(&where), sizeof where);
+        ::listen(listener_, 8);
+        thread_ = std::thread([this, kind] { serve(kind); });
+    }
+    ~ScriptedBus() {
+        stop_ = true;
+        thread_.join();
+        if (client_ >= 0) ::close(client_);
+        ::close(listener_);
+        std::error_code ignored;
+        fs::remove_all(dir_, ignored);
+    }
+    std::string address() const { return "unix:path=" + (dir_ / "bus").string(); }
+    bool closed() const { return closed_; }
+
+  private:
+    void serve(Kind kind) {
+        while (!stop_ && client_ < 0) {
+            client_ = ::accept4(listener_, nullptr, nullptr, SOCK_NONBLOCK);
+            if (client_ < 0) std::this_thread::sleep_for(5ms);
+        }
+        if (!read_until("\r\n") || !write_all("OK 0123456789abcdef0123456789abcdef\r\n") ||
+            !read_until("BEGIN\r\n")) {
+            return;
+        }
+        in_.erase(0, in_.find("BEGIN\r\n") + 7);
+        while (DBusMessage* call = next_call()) {
+            const bool hello = std::strcmp(dbus_message_get_member(call), "Hello") == 0;
+            DBusMessage* reply = answer(call, kind);
+            dbus_message_unref(call);
+            if (reply && !send_message(reply)) return;
+            if (hello && kind == huge) {
+                // A signal whose body would be 256 MiB.
+                write_all(std::string("l\4\0\1\0\0\0\x10\1\0\0\0\0\0\0\0", 16));
+            }
+            if (hello && kind == garbage) write_all("this is not a message at all\r\n");
+            // Once both rules and the owner are answered, the watch has reported "off".
+            if (!hello && kind == floods && ++answered_ == 3) return flood();
+        }
+    }
+    // What the bus says to `call`, if anything.
+    static DBusMessage* answer(DBusMessage* call, Kind kind) {
+        const std::string member = dbus_message_get_member(call);
+        DBusMessage* reply = nullptr;
+        if (member == "Hello" || (kind == lies && member == "GetNameOwner")) {
+            reply = dbus_message_new_method_return(call);
+            const char* name = member == "Hello" ? ":1.1" : ":1.7";
+            dbus_message_append_args(reply, DBUS_TYPE_STRING, &name, DBUS_TYPE_INVALID);
+        } else if (kind == hangs) {
+            return nullptr;
+        } else if (member == "GetNameOwner") {
+            reply = dbus_message_new_error(call, "org.freedesktop.DBus.Error.NameHasNoOwner",
+                                           "no such name");
+        } else if (member == "Get") {
+            reply = dbus_message_new_method_return(call);
+            DBusMessageIter top, variant;
+            dbus_message_iter_init_append(reply, &top);
+            dbus_message_iter_open_container(&top, DBUS_TYPE_VARIANT, "s", &variant);
+            const char* yes = "yes";
+            dbus_message_iter_append_basic(&variant, DBUS_TYPE_STRING, &yes);
+            dbus_message_iter_close_container(&top, &variant);
+        } else {
+            reply = dbus_message_new_method_return(call);
+        }
+        dbus_message_set_sender(reply, "org.freedesktop.DBus");
+        return reply;
+    }
+    // Signals of the bus's own, as fast as the watch takes them, until it goes.
+    void flood() {
+        DBusMessage* signal = dbus_message_new_signal("/org/freedesktop/DBus",
+                                                      "org.freedesktop.DBus", "NameOwnerChanged");
+        const char* name = "org.example.Other";
+        const char* none = "";
+        dbus_message_append_args(signal, DBUS_TYPE_STRING, &name, DBUS_TYPE_STRING, &none,
+                                 DBUS_TYPE_STRING, &none, DBUS_TYPE_INVALID);
+        dbus_message_set_sender(signal, "org.freedesktop.DBus");
+        while (send_message(dbus_message_ref(signal))) {
+        }
+        dbus_message_unref(signal);
+    }
+    DBusMessage* next_call() {
+        for (;;) {
+            const int needed = dbus_message_demarshal_bytes_needed(in_.data(), int(in_.size()));
+            if (needed > 0 && in_.size() >= std::size_t(needed)) {
+                DBusError error;
+                dbus_error_init(&error);
+                DBusMessage* message = dbus_message_demarshal(in_.data(), needed, &error);
+                in_.erase(0, std::size_t(needed));
+                return message;
+            }
+            if (needed < 0 || !read_some()) return nullptr;
+        }
+    }
+    bool send_message(DBusMessage* message) {
+        dbus_message_set_serial(message, ++serial_);
+        char* bytes = nullptr;
+        int length = 0;
+        dbus_message_marshal(message, &bytes, &length);
+        dbus_message_unref(message);
+        const bool sent = write_all(std::string(bytes, std::size_t(length)));
+        dbus_free(bytes);
+        return sent;
+    }
+    bool read_until(const char* end) {
+        while (in_.find(end) == std::string::npos) {
+            if (!read_some()) return false;
+        }
+        return true;
+    }
+    // Waits for more bytes while not stopped; false when the other end has gone.
+    bool read_some() {
+        char chunk[4096];
+        while (!stop_) {
+            const ssize_t n = ::recv(client_, chunk, sizeof chunk, 0);
+            if (n > 0) {
+                in_.append(chunk, std::size_t(n));
+                return true;
+            }
+            if (n == 0 || errno != EAGAIN) break;
+            pollfd p{client_, POLLIN, 0};
+            ::poll(&p, 1, 20);
+        }
+        closed_ = !stop_;
+        return false;
+    }
+    bool write_all(const std::string& bytes) {
+        for (std::size_t sent = 0; sent < bytes.size() && !stop_;) {
+            const ssize_t n = ::send(client_, bytes.data() + sent, bytes.size() - sent,
+                                     MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (n > 0) {
+                sent += std::size_t(n);
+            } else if (n < 0 && errno == EAGAIN) {
+                pollfd p{client_, POLLOUT, 0};
+                ::poll(&p, 1, 20);
+            } else {
+                closed_ = true;
+                return false;
+            }
+        }
+        return !stop_;
+    }
+
+    fs::path dir_;
+    int listener_ = -1, client_ = -1;
+    std::string in_;
+    std::uint32_t serial_ = 0;
+    int answered_ = 0;
+    std::atomic<bool> stop_{false}, closed_{false};
+    std::thread thread_;
+};
+
+// The watch's next report, waited for up to a generous bound.
+std::optional<ScreenReaderState> next_report(ScreenReaderWatch& watch) {
+    for (int i = 0; i < 1000; ++i) {
+        if (auto state = watch.take()) return state;
+        std::this_thread::sleep_for(10ms);
+    }
+    return std::nullopt;
+}
 
 TEST(ScreenReaderTest, WithoutASessionBusTheReaderIsOff) {
     const ScreenReaderAnswer answer = ask_screen_reader("", 500ms);
@@ -297,6 +565,129 @@ TEST(ScreenReaderTest, TheQueryTellsWhenItsAnswerHasCome) {
     gone.reset();
     ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
     std::this_thread::sleep_for(600ms);  // the question has ended by now
+    EXPECT_FALSE(told_late);
+}
+
+// The switch as a desktop flips it: the watch reports each change in order, the launcher's
+// coming and going included, and passes over what others send; nothing is started.
+TEST(ScreenReaderWatchTest, ReportsEachFlipOfTheSwitchInOrder) {
+    SessionBus bus;
+    if (!bus.running()) GTEST_SKIP() << "dbus-daemon cannot start here";
+    std::atomic<int> told{0};
+    ScreenReaderWatch watch(bus.address(), 2000ms, [&] { ++told; });
+    auto state = next_report(watch);
+    ASSERT_TRUE(state);
+    EXPECT_FALSE(state->enabled);
+    EXPECT_TRUE(state->watching) << state->reason;
+    EXPECT_NE(state->reason.find("no accessibility bus"), std::string::npos) << state->reason;
+
+    std::optional<StandInLauncher> launcher;
+    launcher.emplace(bus.address(), false);
+    ASSERT_TRUE(launcher->owned());
+    send_as_another_sender(bus.address());
+    launcher->send_other_interface();
+    std::this_thread::sleep_for(300ms);  // what the watch should pass over has come by now
+    EXPECT_FALSE(watch.take());
+
+    for (const bool enabled : {true, false, true}) {
+        launcher->set(enabled);
+        state = next_report(watch);
+        ASSERT_TRUE(state) << "no report of " << enabled;
+        EXPECT_EQ(state->enabled, enabled);
+        EXPECT_TRUE(state->watching) << state->reason;
+    }
+    launcher.reset();
+    state = next_report(watch);
+    ASSERT_TRUE(state);
+    EXPECT_FALSE(state->enabled);
+    EXPECT_TRUE(state->watching) << state->reason;
+    launcher.emplace(bus.address(), true);
+    state = next_report(watch);
+    ASSERT_TRUE(state);
+    EXPECT_TRUE(state->enabled) << state->reason;
+
+    for (int i = 0; i < 500 && told < 6; ++i) std::this_thread::sleep_for(10ms);
+    EXPECT_EQ(told, 6);  // once for each report
+    EXPECT_FALSE(fs::exists(bus.started()));
+}
+
+// The watch started from the environment's bus, as the game starts it.
+TEST(ScreenReaderWatchTest, WatchesTheEnvironmentsBus) {
+    SessionBus bus;
+    if (!bus.running()) GTEST_SKIP() << "dbus-daemon cannot start here";
+    StandInLauncher launcher(bus.address(), true);
+    ASSERT_TRUE(launcher.owned());
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", bus.address().c_str(), 1);
+    ScreenReaderWatch watch(2000ms);
+    ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    const auto state = next_report(watch);
+    ASSERT_TRUE(state);
+    EXPECT_TRUE(state->enabled) << state->reason;
+}
+
+// Whatever the bus does, the watch ends within about its time limit, says why, reports "off"
+// (no value was known) and leaves nothing running: the bound below is far above the limit.
+TEST(ScreenReaderWatchTest, ABusThatMisbehavesEndsOnlyTheWatch) {
+    const struct {
+        const char* name;
+        std::variant<SilentBus::Kind, ScriptedBus::Kind, std::monostate> bus;  // monostate: frozen
+        const char* reason;
+    } cases[] = {
+        {"accepts and never speaks", SilentBus::mute, "no session bus: "},
+        {"falls silent after authentication", SilentBus::after_auth, "no session bus: "},
+        {"listen backlog full", SilentBus::full, "no session bus: "},
+        {"dbus-daemon stopped", std::monostate{}, "no session bus: "},
+        {"hangs after Hello", ScriptedBus::hangs, "did not answer in time"},
+        {"floods", ScriptedBus::floods, "more than the watch takes"},
+        {"sends a message too long", ScriptedBus::huge, "too long"},
+        {"sends what is no message", ScriptedBus::garbage, "not a message"},
+        {"lies about the switch's type", ScriptedBus::lies, "not a boolean"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::optional<SilentBus> silent;
+        std::optional<ScriptedBus> scripted;
+        std::optional<SessionBus> daemon;
+        std::string address;
+        if (const auto* kind = std::get_if<SilentBus::Kind>(&c.bus)) {
+            address = silent.emplace(*kind).address();
+        } else if (const auto* kind = std::get_if<ScriptedBus::Kind>(&c.bus)) {
+            address = scripted.emplace(*kind).address();
+        } else {
+            daemon.emplace();
+            if (!daemon->running()) continue;  // the other cases still count
+            daemon->freeze();
+            address = daemon->address();
+        }
+        ScreenReaderWatch watch(address, 300ms, {});
+        std::optional<ScreenReaderState> state;
+        while ((state = next_report(watch)) && state->watching) {
+        }
+        ASSERT_TRUE(state) << "the watch did not end";
+        EXPECT_FALSE(state->enabled);
+        EXPECT_NE(state->reason.find(c.reason), std::string::npos) << state->reason;
+        if (scripted) {
+            for (int i = 0; i < 500 && !scripted->closed(); ++i) std::this_thread::sleep_for(10ms);
+            EXPECT_TRUE(scripted->closed()) << "the watch's connection is still open";
+        }
+    }
+}
+
+// A watch that goes away while its bus is idle ends its thread (its connection closes), and its
+// owner is told nothing after.
+TEST(ScreenReaderWatchTest, GoingAwayEndsTheWatchsThread) {
+    ScriptedBus bus(ScriptedBus::quiet);
+    std::atomic<bool> told_late{false}, gone{false};
+    {
+        ScreenReaderWatch watch(bus.address(), 2000ms, [&] { told_late = gone.load(); });
+        const auto state = next_report(watch);
+        ASSERT_TRUE(state);
+        EXPECT_FALSE(state->enabled);
+        EXPECT_TRUE(state->watching) << state->reason;
+    }
+    gone = true;
+    for (int i = 0; i < 500 && !bus.closed(); ++i) std::this_thread::sleep_for(10ms);
+    EXPECT_TRUE(bus.closed());
     EXPECT_FALSE(told_late);
 }
 
