@@ -35,7 +35,7 @@ class Session {
         setenv("SDL_AUDIODRIVER", "dummy", 0);
         if (!std::filesystem::exists("assets")) std::filesystem::current_path(BRACKWELL_BUILD_DIR);
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-        reset_app_state();
+        reset_loop_state();
         seams = Seams{&mouse, &clock, &random, &sounds, {}};
         program = start_up();
     }

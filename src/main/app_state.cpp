@@ -1,9 +1,7 @@
 #include "main/app_state.h"
 
 #include "components/shared.h"
-#include "main/input/press.h"
 #include "main/platform/seams.h"
-#include "main/screens/redraw.h"
 
 namespace brackwell {
 
@@ -16,8 +14,6 @@ std::ostream& operator<<(std::ostream& out, ScreenMode mode) { return out << mod
 void reset_app_state() {
     app = AppState{};
     BOARD.reset();
-    reset_press();
-    forget_drawn_picture();
 }
 
 std::int64_t next_move_due() {

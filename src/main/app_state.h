@@ -70,8 +70,8 @@ inline constexpr int MAX_PAUSE = 300;
 std::int64_t next_move_due();
 
 // Sets every value of the application state to its start value and BOARD to the standard
-// start, and forgets the press under way and the picture last drawn, so that a test or a new
-// shell begins clean.
+// start. The press under way and the picture last drawn, which lie above this state, are reset
+// with it by reset_loop_state (loop.h).
 void reset_app_state();
 
 // Drops the selection: no square, no moves.

@@ -10,6 +10,7 @@
 #include "components/game/ends.h"
 #include "components/shared.h"
 #include "main/app_state.h"
+#include "main/happenings.h"
 #include "main/input/keys.h"
 #include "main/input/press.h"
 #include "main/platform/shell.h"
@@ -48,7 +49,7 @@ void handle_event(const SDL_Event& event) {
                 if (event.key.repeat) break;  // a held B turns the board once
                 app.FLIP_BOARD = !app.FLIP_BOARD;
                 std::cout << (app.FLIP_BOARD ? "True" : "False") << std::endl;
-                announce_orientation();
+                happened(BoardTurned{app.FLIP_BOARD});
             } else if (event.key.keysym.sym == SDLK_F11) {
                 if (!event.key.repeat) toggle_fullscreen();
             } else if (!speech_key(event.key)) {
@@ -61,6 +62,12 @@ void handle_event(const SDL_Event& event) {
         default:
             break;
     }
+}
+
+// No press under way, and no picture drawn yet.
+void forget_press_and_picture() {
+    reset_press();
+    forget_drawn_picture();
 }
 
 // The message of a failure as one line.
@@ -139,6 +146,11 @@ void run_pass() {
     }
 }
 
+void reset_loop_state() {
+    reset_app_state();
+    forget_press_and_picture();
+}
+
 void run_loop() {
     while (app.running) run_pass();
 }
@@ -155,6 +167,9 @@ int run_program(const std::function<void()>& prepare, std::optional<bool> speech
         stop_speech();
         return 1;
     }
+    // Start-up set the application state to its start; the rest of what a pass reads begins
+    // clean here.
+    forget_press_and_picture();
     if (prepare) prepare();
     run_loop();
     // A finished game left on the screen is archived as "back to menu" would; if that fails, its

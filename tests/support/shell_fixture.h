@@ -162,12 +162,12 @@ class ScriptedClock final : public FrameClock {
 class StateTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        reset_app_state();
+        reset_loop_state();
         seams = Seams{&mouse, &clock, &random, &sounds, [this] { return now; }, &window_pointer};
     }
     void TearDown() override {
         seams = Seams{};
-        reset_app_state();
+        reset_loop_state();
     }
 
     FixedMouse mouse;

@@ -168,10 +168,13 @@ std::string archive_stamp(const std::tm& local) {
 }
 
 // The wall clock is the seam's, or the real one when no start-up has set the seam.
-std::string save_PGN(const chess::Position& board) {
+std::tm archive_time() { return seams.local_time ? seams.local_time() : local_time_now(); }
+
+std::string save_PGN(const chess::Position& board) { return save_PGN(board, archive_time()); }
+
+std::string save_PGN(const chess::Position& board, const std::tm& local) {
     const std::string text = chess::to_pgn(board) + "\n";
-    const std::string stamp =
-        archive_stamp(seams.local_time ? seams.local_time() : local_time_now());
+    const std::string stamp = archive_stamp(local);
     make_archive_directory(archive_name(stamp, 1));
     const std::string temporary = write_temporary(stamp, text, archive_name(stamp, 1));
     for (int n = 1;; ++n) {

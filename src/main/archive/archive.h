@@ -45,4 +45,10 @@ std::string archive_stamp(const std::tm& local);
 // ArchiveError on failure.
 std::string save_PGN(const chess::Position& board);
 
+// The local time that a save made now is named after.
+std::tm archive_time();
+
+// As save_PGN(board), the file named after `local` instead of the time now.
+std::string save_PGN(const chess::Position& board, const std::tm& local);
+
 }  // namespace brackwell

@@ -1,11 +1,14 @@
 #include "main/input/keys.h"
 
+#include <utility>
+
 #include "chess/types.h"
+#include "components/shared.h"
 #include "main/app_state.h"
+#include "main/happenings.h"
 #include "main/platform/seams.h"
 #include "main/platform/view.h"
 #include "main/screens/layout.h"
-#include "main/voice/announce.h"
 
 namespace brackwell {
 
@@ -35,6 +38,19 @@ Point focus_point(KeyFocus focus) {
     return {};
 }
 
+// The cursor on `square` as the state now stands: BOARD and the selection.
+CursorView cursor_view(chess::Square square) {
+    return {BOARD, square, app.sel_square, app.piece_moves};
+}
+
+// The focus is where it is now, shown or moved there.
+void tell_focus() {
+    if (!app.key_focus) return;
+    std::optional<CursorView> cursor;
+    if (app.cursor) cursor = cursor_view(*app.cursor);
+    happened(FocusMoved{*app.key_focus, std::move(cursor)});
+}
+
 // The keys take the lights from the pointer, which stays where it is now.
 void lead() {
     app.keys_lead = true;
@@ -46,7 +62,7 @@ void lead() {
 bool bring_focus_back() {
     if (app.keys_lead || !app.key_focus) return false;
     lead();
-    announce_focus();  // heard where it is, as it is seen
+    tell_focus();  // heard where it is, as it is seen
     return true;
 }
 
@@ -70,7 +86,7 @@ void move_focus(int step) {
     app.key_focus = menu ? step_focus(MENU_ORDER, step) : step_focus(GAME_ORDER, step);
     if (app.key_focus == KeyFocus::board && !app.cursor) app.cursor = first_cursor_square();
     lead();
-    announce_focus();
+    tell_focus();
 }
 
 // An arrow key in a game: shows the cursor where it was, or moves it when it shows already.
@@ -88,7 +104,7 @@ void move_cursor(int right, int down) {
         app.cursor = square_at({column * SQUARE_SIZE, row * SQUARE_SIZE}, {0, 0}, app.FLIP_BOARD);
     }
     lead();
-    announce_cursor();
+    happened(CursorMoved{cursor_view(*app.cursor)});
 }
 
 // The key as the keyboard play takes it: with Num Lock off the keypad's 8, 2, 4 and 6 are its

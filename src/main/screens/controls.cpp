@@ -1,5 +1,6 @@
 #include "main/screens/controls.h"
 
+#include <ctime>
 #include <exception>
 #include <iostream>
 #include <string>
@@ -8,9 +9,9 @@
 #include "components/shared.h"
 #include "main/app_state.h"
 #include "main/archive/archive.h"
+#include "main/happenings.h"
 #include "main/input/keys.h"
 #include "main/screens/game_screen.h"
-#include "main/voice/announce.h"
 
 namespace brackwell {
 
@@ -28,13 +29,26 @@ bool takeback_allowed() {
            BOARD.fullmove_number() > 1;
 }
 
-// The line under the result when a save failed: the folder tried and the system's reason
-// ("Not a directory") when the archive gives them, else the failure's message.
-std::string failure_line(const std::exception& failure) {
+// A failed save: the folder tried and the system's reason ("Not a directory") when the archive
+// gives them, else the failure's message.
+GameNotSaved not_saved(const std::exception& failure) {
     if (const auto* error = dynamic_cast<const ArchiveError*>(&failure)) {
-        return save_failure_line(error->folder(), error->code().message());
+        return {error->folder(), error->code().message()};
     }
-    return std::string("game not saved: ") + failure.what();
+    return {{}, failure.what()};
+}
+
+// The two moves a takeback allowed now takes back, with the position before it.
+TakenBack taken_back() {
+    const auto& history = BOARD.move_history();
+    return {BOARD, {history[history.size() - 2], history.back()}};
+}
+
+// Why the takeback is refused now.
+TakebackRefused refused() {
+    const bool opponent = app.PLAYER != BOARD.side_to_move();
+    return {app.PLAYER, BOARD,
+            opponent ? TakebackRefusal::opponent_to_move : TakebackRefusal::no_move_pair};
 }
 
 }  // namespace
@@ -42,7 +56,7 @@ std::string failure_line(const std::exception& failure) {
 void takeback(const std::any&) {
     std::cout << "takeback clicked\n";
     if (takeback_allowed()) {
-        announce_takeback(BOARD);
+        happened(taken_back());
         BOARD.pop();
         BOARD.pop();
         app.gen_next_move_flag = false;
@@ -53,7 +67,7 @@ void takeback(const std::any&) {
         std::cout << "takeback not allowed\n"
                   << "player: " << colour_text(app.PLAYER) << '\n'
                   << "turn: " << colour_text(BOARD.side_to_move()) << '\n';
-        announce_takeback_refused();
+        happened(refused());
     }
     std::cout.flush();
 }
@@ -62,10 +76,12 @@ void go_menu(const std::any&) {
     app.save_failure.clear();
     if (BOARD.is_game_over()) {
         try {
-            announce_saved(save_PGN(BOARD));
+            const std::tm local = archive_time();
+            happened(GameSaved{save_PGN(BOARD, local), local});
         } catch (const std::exception& failure) {
-            app.save_failure = failure_line(failure);
-            announce_not_saved();
+            const GameNotSaved failed = not_saved(failure);
+            app.save_failure = save_failure_text(failed);
+            happened(failed);
             throw;
         }
     }
@@ -76,7 +92,7 @@ void go_menu(const std::any&) {
     // A move still pending belongs to the game just left; it must not be played on the new one.
     app.gen_next_move_flag = false;
     clear_selection();
-    announce_menu();
+    happened(MenuBack{});
 }
 
 bool archive_before_exit() {

@@ -125,6 +125,11 @@ std::vector<std::size_t> character_starts(const std::string& text) {
 
 }  // namespace
 
+std::string save_failure_text(const GameNotSaved& not_saved) {
+    if (not_saved.folder.empty()) return "game not saved: " + not_saved.reason;
+    return save_failure_line(not_saved.folder, not_saved.reason);
+}
+
 std::string save_failure_line(const std::string& folder, const std::string& reason) {
     const auto line = [&](const std::string& shown) { return "in " + shown; };
     const auto text = [&](const std::string& shown) {

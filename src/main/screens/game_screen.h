@@ -7,6 +7,7 @@
 #include <string>
 
 #include "components/mouse.h"
+#include "main/happenings.h"
 #include "main/screens/redraw.h"
 
 namespace brackwell {
@@ -31,6 +32,10 @@ void tick_game_buttons(Point hover);
 // characters kept, "…" between them) where that line would be wider than SAVE_FAILURE_MAX_WIDTH
 // in the game's font.
 std::string save_failure_line(const std::string& folder, const std::string& reason);
+
+// The text of a failed save as the screen shows it and the voice says it: save_failure_line
+// when the failure named the folder it tried, else "game not saved: <message>".
+std::string save_failure_text(const GameNotSaved& not_saved);
 
 // Draws a box: `text` centred at `centre` on a black rectangle BOX_PADDING larger on every
 // side, its corners rounded to BOX_RADIUS (see layout.h).

@@ -4,13 +4,13 @@
 
 #include "components/shared.h"
 #include "main/app_state.h"
+#include "main/happenings.h"
 #include "main/input/keys.h"
 #include "main/input/press.h"
 #include "main/platform/shell.h"
 #include "main/platform/view.h"
 #include "main/screens/layout.h"
 #include "main/screens/redraw.h"
-#include "main/voice/announce.h"
 
 namespace brackwell {
 
@@ -31,7 +31,7 @@ void start_game(chess::Colour colour) {
     app.gen_next_move_timer = app.gen_next_move_flag ? next_move_due() : 0;
     clear_selection();
     reset_keys();
-    announce_game_start();
+    happened(GameStarted{colour, app.gen_next_move_flag});
 }
 
 }  // namespace

@@ -56,7 +56,7 @@ bool must_draw(const PictureInputs& now);
 bool is_drawn(const PictureInputs& now);
 
 // Forgets the picture last drawn, so that the next pass draws afresh: for a new shell, whose
-// canvas holds nothing yet (reset_app_state does it).
+// canvas holds nothing yet (reset_loop_state, loop.h, does it).
 void forget_drawn_picture();
 
 }  // namespace brackwell

@@ -16,4 +16,11 @@ void play_move_sound(const chess::Position& board, const chess::Move& move, bool
     seams.sounds->play(choose_move_sound(board, move, white));
 }
 
+void play_sound_for(const Happening& what) {
+    if (const auto* played = std::get_if<MovePlayed>(&what)) {
+        const chess::Position& before = played->before;
+        play_move_sound(before, played->move, before.side_to_move() == chess::White);
+    }
+}
+
 }  // namespace brackwell

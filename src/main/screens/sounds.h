@@ -2,6 +2,7 @@
 #pragma once
 
 #include "chess/position.h"
+#include "main/happenings.h"
 #include "main/platform/seams.h"
 
 namespace brackwell {
@@ -14,5 +15,9 @@ MoveSound choose_move_sound(const chess::Position& board, const chess::Move& mov
 
 // Starts the sound that fits the move, once, through seams.sounds, and returns at once.
 void play_move_sound(const chess::Position& board, const chess::Move& move, bool white = true);
+
+// The sounds' ear: a move played starts its sound (White's plain move "self", Black's
+// "opponent", whoever plays which); nothing else that happens is heard.
+void play_sound_for(const Happening& what);
 
 }  // namespace brackwell

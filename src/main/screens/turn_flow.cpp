@@ -4,9 +4,9 @@
 #include "components/game/engine.h"
 #include "components/shared.h"
 #include "main/app_state.h"
+#include "main/happenings.h"
 #include "main/input/press.h"
-#include "main/screens/sounds.h"
-#include "main/voice/announce.h"
+#include "main/platform/seams.h"
 
 namespace brackwell {
 
@@ -19,21 +19,21 @@ void find_result() {
     const GameResult result = get_game_result(BOARD);
     app.game_over = result.over;
     if (!app.game_over) return;
-    if (!was_over) announce_result(result.text);
+    if (!was_over) happened(ResultFound{result.text});
     take_press_in_ended_game();
 }
 
-// Plays `move` on BOARD with its sound.
-void play(const chess::Move& move) {
-    play_move_sound(BOARD, move, BOARD.side_to_move() == chess::White);
-    announce_move(BOARD, move);
+// Plays `move` on BOARD, made by the player (`by_player`) or the opponent; its sound and its
+// words are heard in the same pass.
+void play(const chess::Move& move, bool by_player) {
+    happened(MovePlayed{BOARD, move, by_player, app.PLAYER});
     BOARD.push(move);
 }
 
 // The opponent's move, in exactly its due frame, while the game runs.
 void play_opponent_move() {
     if (!app.gen_next_move_flag || app.gen_next_move_timer != app.frame || app.game_over) return;
-    if (const auto choice = do_move(BOARD, *seams.random)) play(choice->move);
+    if (const auto choice = do_move(BOARD, *seams.random)) play(choice->move, false);
     app.gen_next_move_flag = false;
     // A selection made before this move belongs to the Position before it.
     clear_selection();
@@ -43,22 +43,24 @@ void play_opponent_move() {
 void select(chess::Square square) {
     clear_selection();
     const auto piece = BOARD.piece_at(square);
-    if (!piece || piece->colour != BOARD.side_to_move()) return;
+    if (!piece) return happened(NothingSelected{});
+    if (piece->colour != BOARD.side_to_move()) return happened(NotYours{square, *piece});
     app.sel_square = square;
     for (const chess::Move& m : BOARD.legal_moves()) {
         if (m.from_square == square) app.piece_moves.push_back(m);
     }
+    happened(Selected{BOARD, square, *piece, app.piece_moves});
 }
 
 // The player's move to `square` from the selection; false when no selected move goes there.
 bool play_selected_move(chess::Square square) {
     for (const chess::Move& m : app.piece_moves) {
         if (m.to_square != square) continue;
-        play(m);
+        play(m, true);
         clear_selection();
         app.gen_next_move_flag = true;
         app.gen_next_move_timer = next_move_due();
-        announce_thinking();
+        if (!BOARD.is_game_over()) happened(OpponentThinking{});
         return true;
     }
     return false;
@@ -75,11 +77,10 @@ void handle_press() {
     } else if (app.sel_square && !app.piece_moves.empty()) {
         if (!play_selected_move(*square)) {
             clear_selection();
-            announce_selection();
+            happened(NothingSelected{});
         }
     } else {
         select(*square);
-        announce_selection();
     }
 }
 

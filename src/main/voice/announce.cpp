@@ -3,11 +3,13 @@
 #include <iostream>
 #include <memory>
 #include <string>
+#include <variant>
 
 #include "components/shared.h"
 #include "main/app_state.h"
 #include "main/platform/seams.h"
 #include "main/platform/shell.h"
+#include "main/screens/game_screen.h"
 #include "main/voice/channel_speaker.h"
 #include "speech/screen_reader.h"
 #include "speech/words.h"
@@ -39,10 +41,54 @@ void turn_on() {
 }
 
 // The words of the cursor's square, with the selection in mind.
-std::string cursor_words() {
-    if (!app.cursor) return {};
-    return speech::cursor_words(BOARD, *app.cursor, app.sel_square, app.piece_moves);
+std::string cursor_words(const CursorView& view) {
+    return speech::cursor_words(view.board, view.square, view.selected, view.moves);
 }
+
+// The words of a focused button, or of the board's cursor.
+std::string focus_words(const FocusMoved& focus) {
+    switch (focus.focus) {
+        case KeyFocus::board:
+            return focus.cursor ? cursor_words(*focus.cursor) : std::string();
+        case KeyFocus::takeback:
+            return "takeback";
+        case KeyFocus::back_to_menu:
+            return "back to menu";
+        case KeyFocus::play_white:
+            return "play game as white";
+        case KeyFocus::play_black:
+            return "play game as black";
+    }
+    return {};
+}
+
+// What each happening says, and at which priority.
+void hear(const MovePlayed& e) { say(Priority::message, speech::move_words(e.before, e.move)); }
+void hear(const OpponentThinking&) { say(Priority::text, speech::THINKING); }
+void hear(const TakenBack& e) { say(Priority::message, speech::takeback_words(e.before)); }
+void hear(const TakebackRefused& e) {
+    if (e.player) say(Priority::answer, speech::takeback_refused_words(*e.player, e.board));
+}
+void hear(const Selected& e) {
+    say(Priority::text, speech::selection_words(e.board, e.square, e.moves));
+}
+void hear(const NothingSelected&) { say(Priority::text, speech::NOTHING_SELECTED); }
+// Said as a press on an empty square is, for now.
+void hear(const NotYours&) { say(Priority::text, speech::NOTHING_SELECTED); }
+void hear(const ResultFound& e) { say(Priority::message, e.text); }
+void hear(const GameSaved& e) { say(Priority::message, speech::saved_words(e.path)); }
+// The line the game screen shows under the result.
+void hear(const GameNotSaved& e) { say(Priority::message, save_failure_text(e)); }
+void hear(const BoardTurned& e) {
+    say(Priority::answer, speech::orientation_words(e.black_at_bottom));
+}
+void hear(const GameStarted& e) {
+    say(Priority::message, speech::game_start_words(e.player));
+    if (e.opponent_first) say(Priority::text, speech::THINKING);
+}
+void hear(const MenuBack&) { say(Priority::message, speech::MENU); }
+void hear(const FocusMoved& e) { say(Priority::text, focus_words(e)); }
+void hear(const CursorMoved& e) { say(Priority::text, cursor_words(e.cursor)); }
 
 }  // namespace
 
@@ -77,67 +123,9 @@ void stop_speech() {
     own_speaker.reset();
 }
 
-void announce_focus() {
-    if (!seams.speech || !app.key_focus) return;
-    switch (*app.key_focus) {
-        case KeyFocus::board:
-            return say(Priority::text, cursor_words());
-        case KeyFocus::takeback:
-            return say(Priority::text, "takeback");
-        case KeyFocus::back_to_menu:
-            return say(Priority::text, "back to menu");
-        case KeyFocus::play_white:
-            return say(Priority::text, "play game as white");
-        case KeyFocus::play_black:
-            return say(Priority::text, "play game as black");
-    }
-}
-
-void announce_cursor() {
-    if (seams.speech) say(Priority::text, cursor_words());
-}
-
-void announce_selection() {
+void announce(const Happening& what) {
     if (!seams.speech) return;
-    if (!app.sel_square) return say(Priority::text, speech::NOTHING_SELECTED);
-    say(Priority::text, speech::selection_words(BOARD, *app.sel_square, app.piece_moves));
-}
-
-void announce_move(const chess::Position& before, const chess::Move& move) {
-    if (seams.speech) say(Priority::message, speech::move_words(before, move));
-}
-
-void announce_thinking() {
-    if (seams.speech && !BOARD.is_game_over()) say(Priority::text, speech::THINKING);
-}
-
-void announce_result(std::string_view result) { say(Priority::message, result); }
-
-void announce_game_start() {
-    if (!seams.speech || !app.PLAYER) return;
-    say(Priority::message, speech::game_start_words(*app.PLAYER));
-    if (app.gen_next_move_flag) say(Priority::text, speech::THINKING);
-}
-
-void announce_menu() { say(Priority::message, speech::MENU); }
-
-void announce_takeback(const chess::Position& before) {
-    if (seams.speech) say(Priority::message, speech::takeback_words(before));
-}
-
-void announce_takeback_refused() {
-    if (!seams.speech || !app.PLAYER) return;
-    say(Priority::answer, speech::takeback_refused_words(*app.PLAYER, BOARD));
-}
-
-void announce_saved(std::string_view path) {
-    if (seams.speech) say(Priority::message, speech::saved_words(path));
-}
-
-void announce_not_saved() { say(Priority::message, app.save_failure); }
-
-void announce_orientation() {
-    if (seams.speech) say(Priority::answer, speech::orientation_words(app.FLIP_BOARD));
+    std::visit([](const auto& e) { hear(e); }, what);
 }
 
 bool speech_key(const SDL_KeyboardEvent& key) {

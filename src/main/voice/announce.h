@@ -1,6 +1,5 @@
-// The game spoken: every change on the board and every move of the keys' focus, handed to the
-// speech seam (seams.h) in the words of speech/words.h. Each announce_ call is made where its
-// event happens and does nothing while speech is off.
+// The game spoken: every change on the board and every move of the keys' focus, as the shell
+// tells it (happenings.h), handed to the speech seam (seams.h) in the words of speech/words.h.
 //
 // Text priority (a newer one replaces one not yet spoken): the cursor, the focus, a selection,
 // "thinking". Message priority (always spoken, in order): moves with check, the result, a new
@@ -15,7 +14,7 @@
 #include <optional>
 #include <string_view>
 
-#include "chess/position.h"
+#include "main/happenings.h"
 
 namespace brackwell {
 
@@ -31,34 +30,9 @@ void speech_pass();
 // Hangs up, waiting a moment at most for what is queued to be handed over.
 void stop_speech();
 
-// The keys' focus moved (a button's label, or the cursor's square); the cursor moved.
-void announce_focus();
-void announce_cursor();
-
-// After a press on a square: the selection it made, or that nothing is selected.
-void announce_selection();
-
-// `move` is about to be played on `before`; the opponent's pause has begun.
-void announce_move(const chess::Position& before, const chess::Move& move);
-void announce_thinking();
-
-// The game has just ended with `result` ("black wins by checkmate").
-void announce_result(std::string_view result);
-
-// A game begins; the menu is back.
-void announce_game_start();
-void announce_menu();
-
-// The takeback is about to take the last two moves of `before` back; or it was refused.
-void announce_takeback(const chess::Position& before);
-void announce_takeback_refused();
-
-// The ended game was archived at `path`; or it could not be (app.save_failure says why).
-void announce_saved(std::string_view path);
-void announce_not_saved();
-
-// B turned the board.
-void announce_orientation();
+// The voice's ear: says what happened in the words of speech/words.h, from the facts that
+// `what` carries, at the priority of its kind (above); nothing while speech is off.
+void announce(const Happening& what);
 
 // R repeats the last message (not a position P read), P reads the position; false for any
 // other key (a held key speaks once).

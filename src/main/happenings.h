@@ -1,0 +1,130 @@
+// What happened in the game, said once: each operation of the shell that changes what a player
+// sees or hears tells it here as one plain value that carries its own facts, and happened()
+// hands it to the listeners, the move sounds (screens/sounds.h) and the voice (voice/announce.h).
+// No listener reads the state for what the value holds, so none depends on whether it hears of
+// a move before or after the move is pushed: a value about a move carries the Position before
+// it. The order in which the listeners hear is in docs/architecture.md.
+#pragma once
+
+#include <array>
+#include <ctime>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "chess/position.h"
+#include "main/app_state.h"
+
+namespace brackwell {
+
+// A move is about to be played on `before`, by the player (`by_player`) or the opponent;
+// `player` is the colour the player plays (none when no game was chosen).
+struct MovePlayed {
+    chess::Position before;
+    chess::Move move{};
+    bool by_player = false;
+    std::optional<chess::Colour> player;
+};
+
+// The opponent's pause has begun, in a game that goes on.
+struct OpponentThinking {};
+
+// The player's last move and the opponent's reply after it (`moves`, in the order played) are
+// about to be taken back from `before`.
+struct TakenBack {
+    chess::Position before;
+    std::array<chess::Move, 2> moves{};
+};
+
+// Why a takeback is refused: the opponent is to move, or the player has no move pair yet.
+enum class TakebackRefusal { opponent_to_move, no_move_pair };
+
+// A takeback was refused in `board`, to `player` (none when no game was chosen).
+struct TakebackRefused {
+    std::optional<chess::Colour> player;
+    chess::Position board;
+    TakebackRefusal why = TakebackRefusal::opponent_to_move;
+};
+
+// A press on the board selected `piece` on `square`, in `board`, with its legal `moves`.
+struct Selected {
+    chess::Position board;
+    chess::Square square{};
+    chess::Piece piece{};
+    std::vector<chess::Move> moves;
+};
+
+// A press on the board left nothing selected.
+struct NothingSelected {};
+
+// A press fell on `piece` on `square`, which is not the side to move's: nothing is selected.
+struct NotYours {
+    chess::Square square{};
+    chess::Piece piece{};
+};
+
+// The game in BOARD has just been found ended, with `text` ("black wins by checkmate").
+struct ResultFound {
+    std::string text;
+};
+
+// The ended game was archived at `path` (relative to the working directory), named after the
+// local time `local`.
+struct GameSaved {
+    std::string path;
+    std::tm local{};
+};
+
+// The ended game could not be archived: the system's `reason`, and the `folder` tried (empty
+// when the failure named none; `reason` is then the failure's whole message).
+struct GameNotSaved {
+    std::string folder;
+    std::string reason;
+};
+
+// B turned the board: Black's side is now drawn at the bottom (`black_at_bottom`) or White's.
+struct BoardTurned {
+    bool black_at_bottom = false;
+};
+
+// A game begins with the player playing `player`; the opponent moves first when
+// `opponent_first`.
+struct GameStarted {
+    chess::Colour player = chess::White;
+    bool opponent_first = false;
+};
+
+// The menu is back after a game. (The menu at start is said by the voice as it comes on, which
+// may be well after the menu was first drawn.)
+struct MenuBack {};
+
+// The board's cursor on `square` of `board`, with the selection there is: `selected` and its
+// legal `moves`.
+struct CursorView {
+    chess::Position board;
+    chess::Square square{};
+    std::optional<chess::Square> selected;
+    std::vector<chess::Move> moves;
+};
+
+// The keys' focus is on `focus` (shown where it was, or moved); on the board, `cursor` is where
+// its cursor stands (none before the first arrow key of a game).
+struct FocusMoved {
+    KeyFocus focus = KeyFocus::board;
+    std::optional<CursorView> cursor;
+};
+
+// The board's cursor moved, or was shown where it was.
+struct CursorMoved {
+    CursorView cursor;
+};
+
+using Happening = std::variant<MovePlayed, OpponentThinking, TakenBack, TakebackRefused, Selected,
+                               NothingSelected, NotYours, ResultFound, GameSaved, GameNotSaved,
+                               BoardTurned, GameStarted, MenuBack, FocusMoved, CursorMoved>;
+
+// Hands `what` to every listener: the move sounds first, then the voice.
+void happened(const Happening& what);
+
+}  // namespace brackwell
