@@ -35,7 +35,7 @@ void say(Priority priority, std::string_view words) {
 void turn_on() {
     own_speaker = std::make_unique<ChannelSpeaker>(speech::ChannelOptions{.on_failure = wake_loop});
     seams.speech = own_speaker.get();
-    if (app.SCREEN_MODE == MENU_MODE) say(Priority::message, speech::MENU_AT_START);
+    if (app.SCREEN_MODE == MENU_MODE) say(Priority::message, speech::menu_at_start());
 }
 
 // The words of the cursor's square, with the selection in mind.
@@ -99,7 +99,7 @@ void announce_cursor() {
 
 void announce_selection() {
     if (!seams.speech) return;
-    if (!app.sel_square) return say(Priority::text, speech::NOTHING_SELECTED);
+    if (!app.sel_square) return say(Priority::text, speech::nothing_selected());
     say(Priority::text, speech::selection_words(BOARD, *app.sel_square, app.piece_moves));
 }
 
@@ -108,7 +108,7 @@ void announce_move(const chess::Position& before, const chess::Move& move) {
 }
 
 void announce_thinking() {
-    if (seams.speech && !BOARD.is_game_over()) say(Priority::text, speech::THINKING);
+    if (seams.speech && !BOARD.is_game_over()) say(Priority::text, speech::thinking());
 }
 
 void announce_result(std::string_view result) { say(Priority::message, result); }
@@ -116,10 +116,10 @@ void announce_result(std::string_view result) { say(Priority::message, result); 
 void announce_game_start() {
     if (!seams.speech || !app.PLAYER) return;
     say(Priority::message, speech::game_start_words(*app.PLAYER));
-    if (app.gen_next_move_flag) say(Priority::text, speech::THINKING);
+    if (app.gen_next_move_flag) say(Priority::text, speech::thinking());
 }
 
-void announce_menu() { say(Priority::message, speech::MENU); }
+void announce_menu() { say(Priority::message, speech::menu()); }
 
 void announce_takeback(const chess::Position& before) {
     if (seams.speech) say(Priority::message, speech::takeback_words(before));
