@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -250,8 +251,11 @@ std::string lost_words(chess::PieceType type, int count) {
 
 // What one side has lost: "white has lost a knight and 2 pawns", "black has lost nothing".
 std::string side_lost_words(chess::Colour colour, LostCounts lost) {
+    // The dearest loss first, as a player weighs them: "a queen and 3 pawns".
+    std::vector<std::pair<chess::PieceType, int>> dearest(lost.begin(), lost.end());
+    std::sort(dearest.begin(), dearest.end(), std::greater<>());
     std::vector<std::string> items;
-    for (const auto& [type, count] : lost) {
+    for (const auto& [type, count] : dearest) {
         if (count > 0) items.push_back(lost_words(type, count));
     }
     const bool white = colour == chess::White;

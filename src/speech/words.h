@@ -85,8 +85,8 @@ std::string rank_words(const chess::Position& position, chess::Square square);
 // white king, e2 white pawn, e7 black pawn, e8 black king, the rest empty".
 std::string file_words(const chess::Position& position, chess::Square square);
 
-// Whose turn it is and what each side has lost: "white to move. white has lost a knight and 2
-// pawns; black has lost nothing".
+// Whose turn it is and what each side has lost, the dearest first: "white to move. white has
+// lost a knight and 2 pawns; black has lost nothing".
 std::string turn_and_material_words(const chess::Position& position, LostCounts white_lost,
                                     LostCounts black_lost);
 
