@@ -266,6 +266,14 @@ std::string side_lost_words(chess::Colour colour, LostCounts lost) {
                 {{"pieces", pieces}});
 }
 
+// The pattern of one side's pieces in the reading of the whole position.
+const char* side_pattern(chess::Colour colour) {
+    // TRANSLATORS: White's pieces, kings first and pawns last: "king e1, queen d1, ...".
+    if (colour == chess::White) return tr("white: {pieces}");
+    // TRANSLATORS: Black's pieces, kings first and pawns last: "king e8, queen d8, ...".
+    return tr("black: {pieces}");
+}
+
 // The pieces of one colour that attack `square`, the cheapest first: "white pawn d3 and white
 // knight f3"; empty when none does.
 std::string side_attackers(const chess::Position& position, chess::Colour colour,
@@ -428,9 +436,12 @@ std::string cursor_words(const chess::Position& position, chess::Square square,
     for (const chess::Move& m : moves) {
         if (m.from_square != *selected || m.to_square != square) continue;
         if (position.is_en_passant(m)) {
+            // TRANSLATORS: the selected pawn can take en passant on the cursor's square.
             return fill(tr("{cursor}, takes en passant"), {{"cursor", text}});
         }
+        // TRANSLATORS: the selected piece can take what stands on the cursor's square.
         if (piece) return fill(tr("{cursor}, takes"), {{"cursor", text}});
+        // TRANSLATORS: the selected piece can move to the cursor's empty square.
         return fill(tr("{cursor}, a move"), {{"cursor", text}});
     }
     return text;
@@ -473,6 +484,7 @@ std::string move_words(const chess::Position& before, const chess::Move& move) {
     after.push(move);
     // TRANSLATORS: {move} is a move said in words: "black queen d8 to h4".
     if (after.is_checkmate()) return fill(tr("{move}, checkmate"), {{"move", text}});
+    // TRANSLATORS: {move} is a move said in words that gives check: "white queen d1 to h5".
     if (after.is_check()) return fill(tr("{move}, check"), {{"move", text}});
     return text;
 }
@@ -480,10 +492,12 @@ std::string move_words(const chess::Position& before, const chess::Move& move) {
 std::string swap_words(chess::Colour player_now, const chess::Position& before,
                        const chess::Move& move) {
     const std::string text = move_words(before, move);
-    // TRANSLATORS: the player moved a piece of the other side, and now plays that side;
-    // {move} is the move in words: "black pawn e7 to e5".
-    if (player_now == chess::White)
+    if (player_now == chess::White) {
+        // TRANSLATORS: the player moved a piece of the other side, and now plays that side;
+        // {move} is the move in words: "white knight g1 to f3".
         return fill(tr("you moved {move}; you now play white"), {{"move", text}});
+    }
+    // TRANSLATORS: as above, for Black: "you moved black pawn e7 to e5; you now play black".
     return fill(tr("you moved {move}; you now play black"), {{"move", text}});
 }
 
@@ -526,10 +540,7 @@ std::string position_words(const chess::Position& position) {
                 groups.push_back(std::move(group));
             }
         }
-        // TRANSLATORS: one side's pieces, kings first and pawns last: "king e1, queen d1, ...".
-        const char* pattern =
-            colour == chess::White ? tr("white: {pieces}") : tr("black: {pieces}");
-        sides[colour] = fill(pattern, {{"pieces", listed(groups, Joint::comma)}});
+        sides[colour] = fill(side_pattern(colour), {{"pieces", listed(groups, Joint::comma)}});
     }
     // TRANSLATORS: the whole position read out: each side's pieces ("white: king e1, ...") and
     // whose turn it is ("white to move").
@@ -581,6 +592,7 @@ std::string attackers_words(const chess::Position& position, chess::Square squar
     const std::string white = side_attackers(position, chess::White, square);
     const std::string black = side_attackers(position, chess::Black, square);
     if (white.empty() && black.empty()) {
+        // TRANSLATORS: {square} is a square that no piece attacks: "e4".
         return fill(tr("{square}: attacked by nobody"), {{"square", name}});
     }
     if (white.empty() || black.empty()) {
@@ -617,13 +629,14 @@ std::string saved_words(std::string_view path) {
 std::string saved_words(std::string_view folder, const std::tm& when) {
     // TRANSLATORS: a date as spoken: {day} is the day's number (1 to 31), {month} the month's
     // name as it follows a day, {year} four digits: "16 December 2026".
-    const std::string date =
-        fill(tr("{day} {month} {year}"), {{"day", std::to_string(when.tm_mday)},
-                                          {"month", month_name(when.tm_mon)},
-                                          {"year", std::to_string(when.tm_year + 1900)}});
+    const char* date_pattern = tr("{day} {month} {year}");
+    const std::string date = fill(date_pattern, {{"day", std::to_string(when.tm_mday)},
+                                                 {"month", month_name(when.tm_mon)},
+                                                 {"year", std::to_string(when.tm_year + 1900)}});
     // TRANSLATORS: a time of day on the 24-hour clock, each part two digits: "03:14".
-    const std::string time = fill(tr("{hour}:{minute}"), {{"hour", two_digits(when.tm_hour)},
-                                                          {"minute", two_digits(when.tm_min)}});
+    const char* time_pattern = tr("{hour}:{minute}");
+    const std::string time = fill(
+        time_pattern, {{"hour", two_digits(when.tm_hour)}, {"minute", two_digits(when.tm_min)}});
     // TRANSLATORS: {folder} is where the game was saved ("games"), {date} and {time} when.
     return fill(tr("saved in {folder}, {date} at {time}"),
                 {{"folder", folder}, {"date", date}, {"time", time}});
