@@ -122,10 +122,12 @@ std::string listed(const std::vector<std::string>& items, Joint joint) {
     return text;
 }
 
-// A piece and its square in a list: "white knight f3".
-std::string piece_on(const char* piece, chess::Square square) {
-    // TRANSLATORS: {piece} is a coloured piece ("white knight"), {square} its square ("f3").
-    return fill(tr("{piece} {square}"), {{"piece", piece}, {"square", chess::square_name(square)}});
+// An attacker and its square, in the list after "attacked by": "white knight f3".
+std::string attacker_on(chess::Piece piece, chess::Square square) {
+    // TRANSLATORS: an attacker in the list after "attacked by": {piece} is a coloured piece in
+    // that list's form ("white knight"), {square} its square ("f3").
+    return fill(trc("attacked by", "{piece} {square}"),
+                {{"piece", attacker_name(piece)}, {"square", chess::square_name(square)}});
 }
 
 // Whose turn it is: "white to move", "black to move, in check".
@@ -285,7 +287,7 @@ std::string side_attackers(const chess::Position& position, chess::Colour colour
     }
     std::sort(found.begin(), found.end());
     std::vector<std::string> items;
-    for (const auto& [type, s] : found) items.push_back(piece_on(attacker_name({type, colour}), s));
+    for (const auto& [type, s] : found) items.push_back(attacker_on({type, colour}, s));
     return listed(items, Joint::and_);
 }
 
