@@ -1,8 +1,14 @@
-// The words of the game's events, from the positions they happen in: moves of every kind,
-// the cursor and the selection, takebacks and their refusals, and the whole position.
+// The words of the game's events, from the positions they happen in, in the C locale's English:
+// moves of every kind, the cursor and the selection with what they take, takebacks and their
+// refusals, the whole position, a rank, a file, the last moves, the material, the attackers of a
+// square, the swap of sides, the archive and the screens.
 #include "speech/words.h"
 
 #include <gtest/gtest.h>
+
+#include <ctime>
+#include <utility>
+#include <vector>
 
 #include "chess/notation.h"
 #include "support/chess.h"
@@ -48,7 +54,30 @@ INSTANTIATE_TEST_SUITE_P(
         MoveCase{"Promotion", fen("8/4P1k1/8/8/8/8/8/4K3 w - - 0 1"), "e7e8q",
                  "white pawn e7 to e8, promotes to queen"},
         MoveCase{"PromotionByCaptureWithCheck", fen("4k3/8/8/8/8/8/1p6/R3K3 b - - 0 1"), "b2a1q",
-                 "black pawn b2 takes rook a1, promotes to queen, check"}));
+                 "black pawn b2 takes rook a1, promotes to queen, check"},
+        MoveCase{"UnderPromotion", fen("8/4P1k1/8/8/8/8/8/4K3 w - - 0 1"), "e7e8n",
+                 "white pawn e7 to e8, promotes to knight, check"}));
+
+TEST(MoveWordsTest, ASwapOfSidesSaysTheMoveAndTheSideThePlayerNowPlays) {
+    const chess::Position after_e4 = play({"e4"});
+    EXPECT_EQ(swap_words(chess::Black, after_e4, test::uci(after_e4, "e7e5")),
+              "you moved black pawn e7 to e5; you now play black");
+    const chess::Position start;
+    EXPECT_EQ(swap_words(chess::White, start, test::uci(start, "g1f3")),
+              "you moved white knight g1 to f3; you now play white");
+}
+
+TEST(MoveWordsTest, TheLastMoveOfEachSideNewestLast) {
+    EXPECT_EQ(last_moves_words(chess::Position()), "no moves yet");
+    EXPECT_EQ(last_moves_words(play({"e4"})), "last move: white pawn e2 to e4");
+    EXPECT_EQ(last_moves_words(play({"e4", "Nf6"})),
+              "last moves: white pawn e2 to e4, black knight g8 to f6");
+    EXPECT_EQ(last_moves_words(play({"e4", "f5", "Qh5"})),
+              "last moves: black pawn f7 to f5, white queen d1 to h5, check");
+    // From a set-up, only the moves played since it count.
+    EXPECT_EQ(last_moves_words(play({"Kd2"}, fen("4k3/8/8/8/8/8/8/4K3 w - - 0 1"))),
+              "last move: white king e1 to d2");
+}
 
 // A knight selected on g1 of the start: its targets are f3 and h3.
 const chess::Position START;
@@ -79,6 +108,26 @@ TEST(CursorWordsTest, SaysTheSquareWhatStandsThereAndWhetherTheSelectionGoesTher
     }
 }
 
+// A white queen on h5 hemmed in by its own pawns that takes on g6 and h7, and a white pawn on e5
+// that takes d6 en passant (made when a test runs: moves cannot be generated during static
+// initialisation).
+chess::Position queen_takes() { return fen("4k3/7p/6p1/6PQ/6P1/8/8/4K3 w - - 0 1"); }
+chess::Position en_passant() { return play({"e4", "a6", "e5", "d5"}); }
+
+TEST(CursorWordsTest, ATargetSaysWhatTheSelectionTakesThere) {
+    const chess::Position queen_board = queen_takes();
+    const chess::Position pawn_board = en_passant();
+    const auto queen = moves_from(queen_board, chess::H5);
+    EXPECT_EQ(cursor_words(queen_board, chess::H7, chess::H5, queen), "h7, black pawn, takes");
+    EXPECT_EQ(cursor_words(queen_board, chess::G6, chess::H5, queen), "g6, black pawn, takes");
+    EXPECT_EQ(cursor_words(queen_board, chess::H6, chess::H5, queen), "h6, empty, a move");
+    // A piece out of reach is only named.
+    EXPECT_EQ(cursor_words(queen_board, chess::E8, chess::H5, queen), "e8, black king");
+    const auto pawn = moves_from(pawn_board, chess::E5);
+    EXPECT_EQ(cursor_words(pawn_board, chess::D6, chess::E5, pawn), "d6, empty, takes en passant");
+    EXPECT_EQ(cursor_words(pawn_board, chess::E6, chess::E5, pawn), "e6, empty, a move");
+}
+
 TEST(SelectionWordsTest, NamesThePieceAndEveryTargetOnce) {
     EXPECT_EQ(selection_words(START, chess::G1, moves_from(START, chess::G1)),
               "white knight g1, to f3 or h3");
@@ -96,11 +145,27 @@ TEST(SelectionWordsTest, NamesThePieceAndEveryTargetOnce) {
               "white pawn e7, to e8");
 }
 
+TEST(SelectionWordsTest, ATargetWhereThePieceTakesSaysWhat) {
+    const chess::Position queen_board = queen_takes();
+    const chess::Position pawn_board = en_passant();
+    EXPECT_EQ(selection_words(queen_board, chess::H5, moves_from(queen_board, chess::H5)),
+              "white queen h5, to h4, g6 takes pawn, h6, h3, h7 takes pawn, h2 or h1");
+    EXPECT_EQ(selection_words(pawn_board, chess::E5, moves_from(pawn_board, chess::E5)),
+              "white pawn e5, to d6 takes pawn en passant or e6");
+}
+
+TEST(SelectionWordsTest, APieceOfTheSideNotToMoveIsNotTheirs) {
+    EXPECT_EQ(not_yours_words(START, chess::E7), "black pawn e7, not yours to move");
+    EXPECT_EQ(not_yours_words(play({"e4"}), chess::G1), "white knight g1, not yours to move");
+    EXPECT_EQ(not_yours_words(START, chess::E4), "e4, empty");
+}
+
 TEST(TakebackWordsTest, SaysTheMovesTakenBackInTheOrderTheyWerePlayed) {
     EXPECT_EQ(takeback_words(play({"e4", "e5", "Nf3", "Nc6"})),
               "taken back: white knight g1 to f3, black knight b8 to c6");
     EXPECT_EQ(takeback_words(play({"e4", "d5", "exd5", "Qxd5"})),
               "taken back: white pawn e4 takes pawn d5, black queen d8 takes pawn d5");
+    EXPECT_EQ(takeback_words(play({"e4"})), "taken back: white pawn e2 to e4");
 }
 
 TEST(TakebackWordsTest, ARefusalSaysWhy) {
@@ -125,14 +190,123 @@ TEST(PositionWordsTest, ReadsEachSidesPiecesBySquareThenTheSideToMove) {
               "pawns a7, b7, c5, d7, e7, f7, g7 and h7. white to move");
     EXPECT_EQ(position_words(fen("4k3/8/8/8/8/8/3q4/4K3 w - - 0 1")),
               "white: king e1. black: king e8, queen d2. white to move, in check");
+    EXPECT_EQ(position_words(fen("4k3/8/8/8/4P3/2N5/8/1B2K2R b - - 0 1")),
+              "white: king e1, rook h1, bishop b1, knight c3, pawn e4. black: king e8. black to "
+              "move");
+    EXPECT_EQ(position_words(fen("4k3/8/8/8/8/8/8/QQ1QK3 b - - 0 1")),
+              "white: king e1, queens a1, b1 and d1. black: king e8. black to move");
+}
+
+struct LineCase {
+    const char* name;
+    chess::Position position;
+    chess::Square square;
+    bool rank;  // else the file
+    const char* words;
+};
+
+class LineWordsTest : public ::testing::TestWithParam<LineCase> {};
+
+TEST_P(LineWordsTest, NamesTheOccupiedSquaresInOrderOrAllWhereFewAreEmpty) {
+    const LineCase& c = GetParam();
+    EXPECT_EQ(c.rank ? rank_words(c.position, c.square) : file_words(c.position, c.square),
+              c.words);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, LineWordsTest,
+    ::testing::Values(
+        LineCase{"RankOfOne", play({"e4"}), chess::A4, true,
+                 "rank 4: e4 white pawn, the rest empty"},
+        LineCase{"RankEmpty", START, chess::C3, true, "rank 3: empty"},
+        LineCase{"RankFull", START, chess::H8, true,
+                 "rank 8: a8 black rook, b8 black knight, c8 black bishop, d8 black queen, "
+                 "e8 black king, f8 black bishop, g8 black knight, h8 black rook"},
+        LineCase{"TwoEmptyAreNamed", fen("4k3/8/8/8/8/8/PPP2PPP/4K3 w - - 0 1"), chess::E2, true,
+                 "rank 2: a2 white pawn, b2 white pawn, c2 white pawn, d2 empty, e2 empty, "
+                 "f2 white pawn, g2 white pawn, h2 white pawn"},
+        LineCase{"ThreeEmptyAreTheRest", fen("4k3/8/8/8/8/8/PPP3PP/4K3 w - - 0 1"), chess::E2, true,
+                 "rank 2: a2 white pawn, b2 white pawn, c2 white pawn, g2 white pawn, "
+                 "h2 white pawn, the rest empty"},
+        LineCase{"File", START, chess::E4, false,
+                 "e file: e1 white king, e2 white pawn, e7 black pawn, e8 black king, the rest "
+                 "empty"},
+        LineCase{"FileEmpty", fen("4k3/8/8/8/8/8/8/4K3 w - - 0 1"), chess::A5, false,
+                 "a file: empty"}));
+
+TEST(MaterialWordsTest, SaysWhoseTurnAndEachSidesLossesTheDearestFirst) {
+    using Lost = std::vector<std::pair<chess::PieceType, int>>;
+    EXPECT_EQ(turn_and_material_words(START, {}, {}),
+              "white to move. white has lost nothing; black has lost nothing");
+    const Lost white{{chess::Pawn, 2}, {chess::Knight, 1}};
+    const Lost black{{chess::Pawn, 1}, {chess::Bishop, 2}, {chess::Queen, 1}};
+    EXPECT_EQ(turn_and_material_words(play({"e4"}), white, black),
+              "black to move. white has lost a knight and 2 pawns; black has lost a queen, 2 "
+              "bishops and a pawn");
+    EXPECT_EQ(turn_and_material_words(play({"e4", "f5", "Qh5"}), {}, Lost{{chess::Rook, 1}}),
+              "black to move, in check. white has lost nothing; black has lost a rook");
+}
+
+TEST(AttackersWordsTest, NamesEachSidesAttackersTheCheapestFirst) {
+    EXPECT_EQ(attackers_words(START, chess::E4), "e4: attacked by nobody");
+    EXPECT_EQ(attackers_words(START, chess::F3),
+              "f3: attacked by white pawn e2, white pawn g2 and white knight g1");
+    const chess::Position centre = play({"e4", "d5"});
+    EXPECT_EQ(attackers_words(centre, chess::D5),
+              "d5: attacked by white pawn e4; by black queen d8");
+    EXPECT_EQ(attackers_words(centre, chess::E4), "e4: attacked by black pawn d5");
+    // Guards count: the knight on b8 guards the pawn on d7.
+    EXPECT_EQ(attackers_words(START, chess::D7),
+              "d7: attacked by black knight b8, black bishop c8, black queen d8 and black king "
+              "e8");
 }
 
 TEST(ScreenWordsTest, TheBoardTurnedAndANewGame) {
     EXPECT_EQ(orientation_words(true), "black at the bottom");
     EXPECT_EQ(orientation_words(false), "white at the bottom");
     EXPECT_EQ(game_start_words(chess::Black), "new game, you play black");
+    EXPECT_EQ(game_start_words(chess::White), "new game, you play white");
+    EXPECT_EQ(thinking_words(chess::Black), "thinking for black");
+    EXPECT_EQ(thinking_words(chess::White), "thinking for white");
+    EXPECT_EQ(play_button(chess::White), "play game as white");
+    EXPECT_EQ(play_button(chess::Black), "play game as black");
+}
+
+TEST(ScreenWordsTest, TheFixedTexts) {
+    EXPECT_EQ(menu_at_start(), "brackwell, menu: Down to choose a colour");
+    EXPECT_EQ(menu(), "menu");
+    EXPECT_EQ(menu_how_to(), "Down to choose a colour, then Enter");
+    EXPECT_EQ(no_cursor(), "no square chosen; an arrow key shows the cursor");
+    EXPECT_EQ(nothing_selected(), "nothing selected");
+    EXPECT_EQ(thinking(), "thinking");
+    EXPECT_EQ(takeback_game_over(), "no takeback: the game is over");
+    EXPECT_EQ(takeback_button(), "takeback");
+    EXPECT_EQ(back_to_menu_button(), "back to menu");
+}
+
+// A time of day in a std::tm: `year` as written, `month` 1 to 12.
+std::tm at(int year, int month, int day, int hour, int minute) {
+    std::tm when{};
+    when.tm_year = year - 1900;
+    when.tm_mon = month - 1;
+    when.tm_mday = day;
+    when.tm_hour = hour;
+    when.tm_min = minute;
+    return when;
+}
+
+TEST(ArchiveWordsTest, ASaveSaysTheFolderAndWhenAFailureTheFolderWhyAndTheWaysOn) {
     EXPECT_EQ(saved_words("games/2024-05-01_14-03-07.pgn"),
               "game saved as games/2024-05-01_14-03-07.pgn");
+    EXPECT_EQ(saved_words("games", at(2026, 12, 16, 3, 14)),
+              "saved in games, 16 December 2026 at 03:14");
+    EXPECT_EQ(saved_words("games", at(2024, 1, 1, 0, 0)),
+              "saved in games, 1 January 2024 at 00:00");
+    EXPECT_EQ(saved_words("games", at(2025, 5, 31, 23, 59)),
+              "saved in games, 31 May 2025 at 23:59");
+    EXPECT_EQ(not_saved_words("/home/ann/chess/games", "Not a directory"),
+              "game not saved in /home/ann/chess/games: Not a directory. back to menu tries "
+              "again; Escape quits and writes the game to standard error");
 }
 
 }  // namespace

@@ -37,7 +37,7 @@ void say(Priority priority, std::string_view words) {
 void turn_on() {
     own_speaker = std::make_unique<ChannelSpeaker>(speech::ChannelOptions{.on_failure = wake_loop});
     seams.speech = own_speaker.get();
-    if (app.SCREEN_MODE == MENU_MODE) say(Priority::message, speech::MENU_AT_START);
+    if (app.SCREEN_MODE == MENU_MODE) say(Priority::message, speech::menu_at_start());
 }
 
 // The words of the cursor's square, with the selection in mind.
@@ -64,7 +64,7 @@ std::string focus_words(const FocusMoved& focus) {
 
 // What each happening says, and at which priority.
 void hear(const MovePlayed& e) { say(Priority::message, speech::move_words(e.before, e.move)); }
-void hear(const OpponentThinking&) { say(Priority::text, speech::THINKING); }
+void hear(const OpponentThinking&) { say(Priority::text, speech::thinking()); }
 void hear(const TakenBack& e) { say(Priority::message, speech::takeback_words(e.before)); }
 void hear(const TakebackRefused& e) {
     if (e.player) say(Priority::answer, speech::takeback_refused_words(*e.player, e.board));
@@ -72,9 +72,9 @@ void hear(const TakebackRefused& e) {
 void hear(const Selected& e) {
     say(Priority::text, speech::selection_words(e.board, e.square, e.moves));
 }
-void hear(const NothingSelected&) { say(Priority::text, speech::NOTHING_SELECTED); }
+void hear(const NothingSelected&) { say(Priority::text, speech::nothing_selected()); }
 // Said as a press on an empty square is, for now.
-void hear(const NotYours&) { say(Priority::text, speech::NOTHING_SELECTED); }
+void hear(const NotYours&) { say(Priority::text, speech::nothing_selected()); }
 void hear(const ResultFound& e) { say(Priority::message, e.text); }
 void hear(const GameSaved& e) { say(Priority::message, speech::saved_words(e.path)); }
 // The line the game screen shows under the result.
@@ -84,9 +84,9 @@ void hear(const BoardTurned& e) {
 }
 void hear(const GameStarted& e) {
     say(Priority::message, speech::game_start_words(e.player));
-    if (e.opponent_first) say(Priority::text, speech::THINKING);
+    if (e.opponent_first) say(Priority::text, speech::thinking());
 }
-void hear(const MenuBack&) { say(Priority::message, speech::MENU); }
+void hear(const MenuBack&) { say(Priority::message, speech::menu()); }
 void hear(const FocusMoved& e) { say(Priority::text, focus_words(e)); }
 void hear(const CursorMoved& e) { say(Priority::text, cursor_words(e.cursor)); }
 
