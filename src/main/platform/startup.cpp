@@ -143,7 +143,7 @@ std::unique_ptr<Shell> start_up() {
     decode_sounds(*s, early.sounds);
     use_title(*s, *early.title);
     open_window(*s);
-    take_seams(*s);
+    take_seams(*s);  // the player and the window's pointer wrap the sounds and the window
     s->font = gfx::load_font(resource_path(FONT_FILE), FONT_SIZE);
     app.running = true;
     SDL_SetWindowTitle(s->window.get(), "brackwell");
