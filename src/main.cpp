@@ -4,7 +4,7 @@
 
 #include "cli/arguments.h"
 #include "main/loop.h"
-#include "main/platform/startup.h"
+#include "main/platform/platform.h"
 
 int main(int argc, char** argv) {
     // --help and --version are answered before SDL is touched, so they open no window.

@@ -22,6 +22,7 @@
 #include "main/screens/redraw.h"
 #include "main/screens/turn_flow.h"
 #include "main/voice/announce.h"
+#include "main/voice/start_failure.h"
 
 namespace brackwell {
 
@@ -156,20 +157,21 @@ void run_loop() {
 }
 
 int run_program(const std::function<void()>& prepare, std::optional<bool> speech) {
-    // The speech starts first: its line to the server (or the desktop's answer) comes while
-    // the window opens.
-    start_speech(speech);
     std::unique_ptr<Shell> program;
     try {
         program = start_up();
     } catch (const std::exception& failure) {
-        std::cerr << "brackwell: " << one_line(failure.what()) << std::endl;
-        stop_speech();
+        const std::string line = one_line(failure.what());
+        std::cerr << "brackwell: " << line << std::endl;
+        if (speech == true) say_start_failure(line);
         return 1;
     }
     // Start-up set the application state to its start; the rest of what a pass reads begins
     // clean here.
     forget_press_and_picture();
+    // Speech starts once the window is there, so that its first words, the menu's, are said
+    // only when the menu can be seen.
+    start_speech(speech);
     if (prepare) prepare();
     run_loop();
     // A finished game left on the screen is archived as "back to menu" would; if that fails, its

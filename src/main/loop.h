@@ -45,7 +45,9 @@ void reset_loop_state();
 void run_loop();
 
 // The whole program: start-up, the loop, the end. A start-up failure is reported as one line
-// on standard error and gives exit status 1. At the end a finished game still on the game
+// on standard error and gives exit status 1; with speech on (`speech` true) the line is also
+// said, without its "brackwell: ", before the program ends (say_start_failure). Speech starts
+// only once start-up has opened the window. At the end a finished game still on the game
 // screen is archived (archive_before_exit); a failed save there gives exit status 1 too.
 // `prepare`, when given, runs between start-up and the loop: a test sets up its game there.
 // `speech` turns speech on or off, or (none) follows the desktop's screen reader (announce.h).

@@ -2,10 +2,12 @@
 #include <sys/wait.h>
 
 #include <fstream>
+#include <optional>
 
 #include "components/media.h"
 #include "main/platform/sound_players.h"
 #include "support/shell_fixture.h"
+#include "support/ssip_server.h"
 
 namespace brackwell::test {
 namespace {
@@ -100,21 +102,24 @@ void PrintTo(const BrokenAsset& b, std::ostream* out) {
     *out << b.file << (b.garbled ? " garbled" : " missing");
 }
 
-// Runs a copy of the game that stands beside a copy of the assets with one of them broken.
-RunResult run_with(const fs::path& dir, const BrokenAsset& broken) {
+// Runs a copy of the game that stands beside a copy of the assets with `broken` broken, if any,
+// as `env <environment> ./brackwell <arguments>`, without a sound device.
+RunResult run_with(const fs::path& dir, const std::optional<BrokenAsset>& broken,
+                   const std::string& environment = "SDL_VIDEODRIVER=offscreen",
+                   const std::string& arguments = "") {
     const fs::path build = fs::current_path();
     fs::copy_file(BRACKWELL_PROGRAM, dir / "brackwell");
     for (const fs::path& file : asset_files()) {
         fs::create_directories(dir / file.parent_path());
-        if (file.generic_string() != broken.file) {
+        if (!broken || file.generic_string() != broken->file) {
             fs::copy_file(build / file, dir / file);
-        } else if (broken.garbled) {
+        } else if (broken->garbled) {
             std::ofstream(dir / file) << "not what the name says\n";
         }
     }
-    const std::string command = "cd '" + dir.string() +
-                                "' && SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy timeout 60 "
-                                "./brackwell >out.txt 2>err.txt";
+    const std::string command = "cd '" + dir.string() + "' && env " + environment +
+                                " SDL_AUDIODRIVER=dummy timeout 60 ./brackwell " + arguments +
+                                " >out.txt 2>err.txt";
     const int raw = std::system(command.c_str());
     RunResult result;
     result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -151,6 +156,42 @@ INSTANTIATE_TEST_SUITE_P(EveryKind, BrokenAssetTest,
                                            BrokenAsset{"assets/title.png", true},
                                            BrokenAsset{"assets/pieces/b_queen.png", true},
                                            BrokenAsset{"assets/sound/move-self.mp3", true}));
+
+struct FailedStartCase {
+    const char* name;
+    std::string environment;  // as for env(1)
+    std::optional<BrokenAsset> broken;
+};
+
+void PrintTo(const FailedStartCase& c, std::ostream* out) { *out << c.name; }
+
+class SpokenStartFailureTest : public ::testing::TestWithParam<FailedStartCase> {};
+
+// With speech on and a start-up that fails, no window is shown, so the menu is never said: the
+// one thing said is why the program ends, in the words of its one line on standard error.
+TEST_P(SpokenStartFailureTest, SaysTheFailureAndNothingBefore) {
+    SsipServer server;  // the copy finds it through SPEECHD_ADDRESS
+    TemporaryDirectory dir;
+    // A runtime directory of the test's own, so that no display library finds one to complain of.
+    const std::string environment =
+        GetParam().environment + " XDG_RUNTIME_DIR='" + dir.path().string() + "'";
+    const RunResult run = run_with(dir.path(), GetParam().broken, environment, "--speech");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    const std::string prefix = "brackwell: ";
+    ASSERT_TRUE(run.err.starts_with(prefix) && run.err.ends_with("\n")) << run.err;
+    EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "one line: " << run.err;
+    const std::string line = run.err.substr(prefix.size(), run.err.size() - prefix.size() - 1);
+    EXPECT_EQ(server.await(1), std::vector<std::string>{line});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryKind, SpokenStartFailureTest,
+    ::testing::Values(
+        FailedStartCase{"NoDisplay", "-u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER", {}},
+        FailedStartCase{"MissingAsset", "SDL_VIDEODRIVER=offscreen",
+                        BrokenAsset{"assets/pieces/b_queen.png", false}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace brackwell::test

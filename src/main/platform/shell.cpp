@@ -1,14 +1,9 @@
 #include "main/platform/shell.h"
 
-#include <SDL_mixer.h>
-#include <SDL_ttf.h>
-
 #include <cstdlib>
 #include <iostream>
-#include <mutex>
 
 #include "components/media.h"
-#include "gfx/gfx.h"
 #include "main/archive/archive.h"
 
 namespace brackwell {
@@ -17,38 +12,7 @@ namespace {
 
 Shell* current_shell = nullptr;
 
-// SDL's queue may be pushed to from any thread, but not while SDL starts or stops it.
-std::mutex wake_lock;
-bool wakes_accepted = false;
-Uint32 wake_event = 0;
-
 }  // namespace
-
-void wake_loop() {
-    const std::lock_guard<std::mutex> lock(wake_lock);
-    if (!wakes_accepted) return;
-    SDL_Event wake{};
-    wake.type = wake_event;
-    SDL_PushEvent(&wake);
-}
-
-void accept_wakes(bool accept) {
-    const std::lock_guard<std::mutex> lock(wake_lock);
-    if (accept && wake_event == 0) {
-        wake_event = SDL_RegisterEvents(1);
-        if (wake_event == static_cast<Uint32>(-1)) wake_event = SDL_USEREVENT;
-    }
-    wakes_accepted = accept;
-}
-
-Platform::~Platform() {
-    if (sdl) accept_wakes(false);
-    if (fonts) TTF_Quit();
-    if (audio) Mix_CloseAudio();
-    if (mixer) Mix_Quit();
-    if (image) gfx::stop_images();
-    if (sdl) SDL_Quit();
-}
 
 Shell::Shell() { current_shell = this; }
 

@@ -11,6 +11,7 @@
 #include "components/button.h"
 #include "gfx/gfx.h"
 #include "gfx/tracked_layer.h"
+#include "main/platform/platform.h"
 #include "main/platform/seams.h"
 
 namespace brackwell {
@@ -19,25 +20,6 @@ inline constexpr int FONT_SIZE = 30;
 inline constexpr gfx::Rgba BACKGROUND{218, 177, 99, 255};
 inline constexpr gfx::Rgb BLACK_TEXT{0, 0, 0};
 inline constexpr gfx::Rgb WHITE_TEXT{255, 255, 255};
-
-// SDL and its image, sound and font libraries, started by start() (SDL_image before it, by
-// start-up, ahead of the thread that loads images) and shut down when this goes away (after
-// everything that was made with them).
-struct Platform {
-    Platform() = default;
-    Platform(const Platform&) = delete;
-    Platform& operator=(const Platform&) = delete;
-    ~Platform();
-    // Starts every service: window, events, sound and fonts. Throws gfx::Error.
-    void start();
-
-    bool sdl = false;
-    bool image = false;
-    bool audio = false;
-    bool silent = false;  // no sound device: sounds are loaded, never played
-    bool mixer = false;
-    bool fonts = false;
-};
 
 struct WindowDeleter {
     void operator()(SDL_Window* w) const { SDL_DestroyWindow(w); }
@@ -103,15 +85,6 @@ struct Shell {
     bool own_local_time = false;
     std::unique_ptr<WindowPointer> own_window_pointer;
 };
-
-// Wakes the frame loop from its sleep (FrameClock::wait_event) with an event of its own, which
-// the loop ignores. Safe from any thread at any time: while SDL's events are not running it
-// does nothing. For news that comes from another thread and must act at once.
-void wake_loop();
-
-// Whether wake_loop reaches SDL's event queue: true once SDL's events run, false before they
-// stop (Platform does both).
-void accept_wakes(bool accept);
 
 // The shell of the running program; start-up must have made it.
 Shell& shell();
