@@ -35,6 +35,10 @@ using ssip::Verdict;
 constexpr std::size_t BEHIND = 8;
 // Never more than this many wait; beyond it the server is of no use.
 constexpr std::size_t QUEUE_LIMIT = 256;
+// How long a cancel waits for the voice to start the last message handed over; a voice
+// starts in milliseconds.
+constexpr auto START_WAIT = 500ms;
+constexpr auto BEGUN_WAIT = 50ms;
 // The longest text kept of one message (a position read by P is under 1 KiB).
 constexpr std::size_t TEXT_LIMIT = 16 * 1024;
 
@@ -68,40 +72,63 @@ std::string seconds(std::chrono::milliseconds limit) {
     return text;
 }
 
+// Whether `code` may go into a command line as a language: letters, digits, '-' and '_'.
+bool language_code(std::string_view code) {
+    if (code.empty() || code.size() > 35) return false;
+    return std::all_of(code.begin(), code.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+               c == '-' || c == '_';
+    });
+}
+
+struct Message {
+    Priority priority;
+    std::string text;
+};
+
 }  // namespace
 
 struct Channel::State {
     ChannelOptions options;
     std::variant<ssip::Address, std::string> address;  // or why there is none
     std::string client_name;                           // "user:brackwell:main"
+    std::string language;                              // checked; empty: none is set
     std::vector<std::string> environment;              // for a server the worker starts
 
     mutable std::mutex mutex;
     std::condition_variable wake;      // a message was queued, or the end has come
     std::condition_variable finished;  // the worker has returned, or a failure call ended
-    std::deque<std::pair<Priority, std::string>> queue;
-    bool sending = false;  // the worker holds a message taken from the queue
+    std::deque<Message> queue;
+    bool sending = false;        // the worker holds a message taken from the queue
+    bool cancel_wanted = false;  // cancel() was called; the worker sends CANCEL SELF next
     bool ending = false;
     bool down = false;
+    bool absent = false;  // down, and no server there that may be started: a message retries
     bool done = false;
-    bool calling_back = false;  // on_failure is under way
-    std::string failure;
-    bool failure_taken = false;
+    bool calling_back = false;           // on_failure is under way
+    std::optional<std::string> failure;  // the last outage's reason, until it is taken
 };
 
 namespace {
 
 using State = Channel::State;
 
-// The line is down for good: what is queued is dropped, the reason kept for take_failure, and
-// the owner told (without the lock, and never once the end has begun).
-void go_down(State& state, std::string reason) {
+// The line is down (`absent`: no server there that may be started): the reason kept for
+// take_failure and the owner told once per outage (without the lock, and never once the end has
+// begun). What is queued is dropped, but for the newest message when `keep_newest`, or `in_hand`
+// when nothing is queued.
+void go_down(State& state, std::string reason, bool keep_newest,
+             std::optional<Message> in_hand = std::nullopt, bool absent = false) {
     std::unique_lock lock(state.mutex);
+    state.absent = absent;
+    auto& queue = state.queue;
+    if (keep_newest && queue.empty() && in_hand) queue.push_back(std::move(*in_hand));
+    if (!keep_newest) queue.clear();
+    while (queue.size() > 1) queue.pop_front();
+    state.sending = false;
     if (state.down) return;
     state.down = true;
     state.failure = std::move(reason);
-    state.queue.clear();
-    state.sending = false;
     if (state.ending || !state.options.on_failure) return;
     state.calling_back = true;
     lock.unlock();
@@ -171,6 +198,11 @@ void start_server(const State& state, const ssip::Address& address, Clock::time_
     }
 }
 
+// No server listens where the game looks, and none is to be started there.
+struct NoServer {
+    std::string reason;
+};
+
 // Connects, starting the server when none runs at the default address and that is allowed.
 ssip::Connection connect(const State& state) {
     if (const auto* reason = std::get_if<std::string>(&state.address)) throw Fault{*reason};
@@ -181,7 +213,7 @@ ssip::Connection connect(const State& state) {
     }
     const std::string where = address.inet ? address.host + ":" + address.port : address.path;
     if (address.given || address.inet || !state.options.start_server) {
-        throw Fault{"no speech server at " + where + ": " + std::strerror(absent)};
+        throw NoServer{"no speech server at " + where + ": " + std::strerror(absent)};
     }
     const auto deadline = Clock::now() + state.options.start_limit;
     start_server(state, address, deadline);
@@ -199,16 +231,26 @@ ssip::Connection connect(const State& state) {
 }
 
 // The session on one connection: the commands the game sends, each one line here. A refused
-// command costs what it was for; a fault throws and ends the line.
+// command costs what it was for; a fault throws and ends the session.
 class Session {
   public:
-    Session(ssip::Connection connection, const std::string& client_name)
-        : connection_(std::move(connection)) {
-        connection_.command("SET SELF CLIENT_NAME " + client_name);
+    Session(ssip::Connection connection, const State& state) : connection_(std::move(connection)) {
+        connection_.command("SET SELF CLIENT_NAME " + state.client_name);
+        if (!state.language.empty()) connection_.command("SET SELF LANGUAGE " + state.language);
+        // The ends of messages tell whether an older reading may still be stopped; the begin
+        // of the last one, whether a cancel may go (see settle_start).
+        notified_ = true;
+        for (const char* event : {"BEGIN", "END", "CANCEL"}) {
+            const std::string command = std::string("SET SELF NOTIFICATION ") + event + " on";
+            if (connection_.command(command) != Verdict::taken) notified_ = false;
+        }
     }
 
-    // Speaks `text` at `priority`; false when the server refused it.
-    bool speak(Priority priority, std::string_view text) {
+    // Speaks `text` at `priority`; false when the server refused it. `handed` is set once its
+    // data goes out, after which the server may have it.
+    bool speak(Priority priority, std::string_view text, bool& handed) {
+        note_ends();
+        if (priority == Priority::reading) stop_older_reading();
         const char* wanted = priority == Priority::text ? "TEXT" : "MESSAGE";
         if (priority_ != wanted) {
             if (connection_.command(std::string("SET SELF PRIORITY ") + wanted) != Verdict::taken) {
@@ -219,39 +261,180 @@ class Session {
         }
         // The data goes only after the server has said it will take it as data.
         if (connection_.command("SPEAK") != Verdict::taken) return false;
-        return connection_.data(ssip::speak_data(text)) == Verdict::taken;
+        handed = true;
+        if (connection_.data(ssip::speak_data(text)) != Verdict::taken) return false;
+        note_queued(priority);
+        return true;
+    }
+
+    // Stops what the server speaks or holds of this client.
+    void cancel() {
+        settle_start();
+        connection_.command("CANCEL SELF");
+        waiting_.clear();
+        reading_.reset();
     }
 
     void quit() { connection_.command("QUIT"); }
 
   private:
+    // speech-dispatcher can miss a cancel that comes while its voice starts a message (its
+    // generic voice speaks that message to its end, and the server answers late): a cancel
+    // waits, briefly, until the last message handed over has begun (and a moment more) or ended.
+    void settle_start() {
+        const auto deadline = Clock::now() + START_WAIT;
+        note_ends();
+        while (starting_ && connection_.await_more(deadline)) note_ends();
+        if (!starting_ && begun_) std::this_thread::sleep_until(*begun_ + BEGUN_WAIT);
+        starting_.reset();
+        begun_.reset();
+    }
+
+    // Records the message just queued when it must not be cut, or is the newest reading.
+    void note_queued(Priority priority) {
+        const auto id = connection_.queued_id();
+        starting_ = id;
+        begun_.reset();
+        if (!notified_ || !id) {
+            unsure_ = true;
+        } else if (priority == Priority::reading) {
+            reading_ = id;
+        } else if (priority != Priority::text) {
+            // Beyond this many, ends the server never sent are more likely than a long queue.
+            if (waiting_.size() >= 64) unsure_ = true;
+            waiting_.push_back(*id);
+        }
+    }
+
+    // Forgets the messages the server has ended or cancelled.
+    void note_ends() {
+        for (const ssip::Event& event : connection_.events()) {
+            if (starting_ == event.message) {
+                starting_.reset();
+                if (event.code == 701) begun_ = Clock::now();
+            }
+            if (event.code != 702 && event.code != 703) continue;
+            std::erase(waiting_, event.message);
+            if (reading_ == event.message) reading_.reset();
+        }
+    }
+
+    // The older reading, still at the server, is stopped when only readings and texts would be.
+    void stop_older_reading() {
+        if (!reading_ || unsure_ || !waiting_.empty()) return;
+        settle_start();
+        connection_.command("CANCEL SELF");
+        reading_.reset();
+    }
+
     ssip::Connection connection_;
     std::string priority_;  // as last set; empty when unknown
+    bool notified_ = false;
+    bool unsure_ = false;           // some message's end cannot be known: no reading is stopped
+    std::vector<long> waiting_;     // messages not to be cut, not yet ended at the server
+    std::optional<long> reading_;   // the newest reading, not yet ended at the server
+    std::optional<long> starting_;  // the last message handed over, not yet begun or ended
+    std::optional<Clock::time_point> begun_;  // when it began, if it has
 };
 
-// The next message to hand over; none at the end with nothing left to hand over.
-std::optional<std::pair<Priority, std::string>> next_message(State& state) {
+// What the worker does next.
+struct Next {
+    enum Kind { speak, cancel, lost, end } kind;
+    Message message = {};
+};
+
+// The next thing to do: a cancel asked for, a message to hand over, the line lost (it went
+// down while the worker spoke), or the end with nothing left to hand over.
+Next next_message(State& state) {
     std::unique_lock lock(state.mutex);
     state.sending = false;
-    state.wake.wait(lock, [&] { return state.ending || !state.queue.empty(); });
-    if (state.queue.empty()) return std::nullopt;
-    auto next = std::move(state.queue.front());
+    state.wake.wait(lock, [&] {
+        return state.ending || state.down || state.cancel_wanted || !state.queue.empty();
+    });
+    if (state.down) return {Next::lost};
+    if (state.cancel_wanted) {
+        state.cancel_wanted = false;
+        state.sending = true;
+        return {Next::cancel};
+    }
+    if (state.queue.empty()) return {Next::end};
+    Next next{Next::speak, std::move(state.queue.front())};
     state.queue.pop_front();
     state.sending = true;
     return next;
 }
 
-// The worker: connects, then hands every message over until the end; any fault ends the line.
-void work(State& state) {
-    try {
-        Session session(connect(state), state.client_name);
-        while (auto next = next_message(state)) session.speak(next->first, next->second);
-        session.quit();
-    } catch (const Fault& fault) {
-        go_down(state, fault.reason);
-    } catch (const std::exception& error) {
-        go_down(state, error.what());
+// The waits between attempts to connect: none after a line that spoke, then `first`, doubling
+// up to `limit`.
+struct Retry {
+    std::chrono::milliseconds first, limit, wait;
+    std::chrono::milliseconds next() {
+        const auto now = wait;
+        wait = wait.count() == 0 ? first : std::min(2 * wait, limit);
+        return now;
     }
+};
+
+// The line is up again: it was down, or is new.
+void come_up(State& state) {
+    std::lock_guard lock(state.mutex);
+    state.down = false;
+    state.absent = false;
+    state.cancel_wanted = false;  // a new connection holds nothing to cancel
+}
+
+// Hands every message over on `session` until the end (true) or the line goes down (false);
+// `in_hand` is the message being handed over, `handed` whether its data went out.
+bool serve(State& state, Session& session, Retry& retry, std::optional<Message>& in_hand,
+           bool& handed) {
+    for (;;) {
+        Next next = next_message(state);
+        if (next.kind == Next::end) return true;
+        if (next.kind == Next::lost) return false;
+        if (next.kind == Next::cancel) {
+            session.cancel();
+            continue;
+        }
+        in_hand = std::move(next.message);
+        handed = false;
+        if (session.speak(in_hand->priority, in_hand->text, handed)) retry.wait = {};
+        in_hand.reset();
+    }
+}
+
+// Waits for the next attempt to connect: until the retry's wait has passed, or a message comes
+// while no server was there. False at the end.
+bool await_retry(State& state, Retry& retry) {
+    std::unique_lock lock(state.mutex);
+    const auto at = Clock::now() + retry.next();
+    state.wake.wait_until(lock, at,
+                          [&] { return state.ending || (state.absent && !state.queue.empty()); });
+    return !state.ending;
+}
+
+// The worker: connects, hands every message over until the end, and connects again after
+// every fault.
+void work(State& state) {
+    Retry retry{state.options.retry_first, state.options.retry_limit, state.options.retry_first};
+    do {
+        std::optional<Message> in_hand;
+        bool handed = false;
+        bool up = false;
+        try {
+            Session session(connect(state), state);
+            come_up(state);
+            up = true;
+            if (serve(state, session, retry, in_hand, handed)) return session.quit();
+            continue;  // too far behind: the line is already down
+        } catch (const NoServer& absent) {
+            go_down(state, absent.reason, false, std::nullopt, true);
+        } catch (const Fault& fault) {
+            // A message the server may have taken is not sent twice.
+            go_down(state, fault.reason, up, handed ? std::nullopt : std::move(in_hand));
+        } catch (const std::exception& error) {
+            go_down(state, error.what(), false);
+        }
+    } while (await_retry(state, retry));
 }
 
 }  // namespace
@@ -261,6 +444,8 @@ Channel::Channel(ChannelOptions options) : state_(std::make_shared<State>()) {
     state_->address = ssip::address_from_environment();
     state_->client_name =
         name_part(user_name()) + ":" + name_part(state_->options.client) + ":main";
+    // It comes from the environment: anything else might pass for a second command.
+    if (language_code(state_->options.language)) state_->language = state_->options.language;
     for (char** e = environ; e && *e; ++e) state_->environment.emplace_back(*e);
     std::thread([state = state_] {
         work(*state);
@@ -287,33 +472,41 @@ void Channel::say(Priority priority, std::string text) {
         text.resize(cut);
     }
     std::unique_lock lock(state_->mutex);
-    if (state_->down) return;
     auto& queue = state_->queue;
+    if (state_->down) queue.clear();  // only the newest waits for the line to come back
     const auto drop = [&](Priority kind) {
-        std::erase_if(queue, [&](const auto& m) { return m.first == kind; });
+        std::erase_if(queue, [&](const Message& m) { return m.priority == kind; });
     };
     if (priority == Priority::text || queue.size() >= BEHIND) drop(Priority::text);
+    if (priority == Priority::reading) drop(Priority::reading);
     if (priority == Priority::answer && queue.size() >= BEHIND) drop(Priority::answer);
     if (queue.size() >= QUEUE_LIMIT) drop(Priority::answer);
     if (queue.size() >= QUEUE_LIMIT) {
         if (priority != Priority::message) return;
+        queue.clear();
         lock.unlock();
-        return go_down(*state_, "the speech server falls too far behind");
+        return go_down(*state_, "the speech server falls too far behind", true,
+                       Message{priority, std::move(text)});
     }
-    queue.emplace_back(priority, std::move(text));
+    queue.push_back(Message{priority, std::move(text)});
+    state_->wake.notify_all();
+}
+
+void Channel::cancel() {
+    std::lock_guard lock(state_->mutex);
+    state_->queue.clear();
+    if (!state_->down) state_->cancel_wanted = true;
     state_->wake.notify_all();
 }
 
 std::optional<std::string> Channel::take_failure() {
     std::lock_guard lock(state_->mutex);
-    if (!state_->down || state_->failure_taken) return std::nullopt;
-    state_->failure_taken = true;
-    return state_->failure;
+    return std::exchange(state_->failure, std::nullopt);
 }
 
 bool Channel::settled() const {
     std::lock_guard lock(state_->mutex);
-    return state_->down || (state_->queue.empty() && !state_->sending);
+    return state_->down || (state_->queue.empty() && !state_->sending && !state_->cancel_wanted);
 }
 
 }  // namespace brackwell::speech

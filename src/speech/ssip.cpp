@@ -45,6 +45,17 @@ void await(int fd, short events, Clock::time_point deadline) {
     }
 }
 
+// The message id a reply or event line carries ("225-17": 17); none when it is not a number.
+std::optional<long> number(std::string_view text) {
+    long value = 0;
+    if (text.empty() || text.size() > 12) return std::nullopt;
+    for (const char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        value = value * 10 + (c - '0');
+    }
+    return value;
+}
+
 // A reply line as the console may show it: printable ASCII, at most 40 characters.
 std::string shown(std::string_view line) {
     std::string out;
@@ -232,7 +243,11 @@ Connection::Connection(Connection&& other) noexcept
       limit_(other.limit_),
       buffer_(other.buffer_),
       start_(other.start_),
-      end_(other.end_) {}
+      end_(other.end_),
+      queued_id_(other.queued_id_),
+      events_(std::move(other.events_)),
+      event_message_(other.event_message_),
+      in_event_(other.in_event_) {}
 
 Connection::~Connection() {
     if (fd_ >= 0) ::close(fd_);
@@ -265,18 +280,63 @@ void Connection::send_all(std::string_view bytes, Clock::time_point deadline) {
 }
 
 Verdict Connection::read_reply(Clock::time_point deadline) {
-    for (int lines = 0; lines < REPLY_LINE_LIMIT; ++lines) {
-        const std::string_view line = next_line(deadline);
+    queued_id_.reset();
+    // Events between replies count for no reply's lines; the deadline bounds them.
+    for (int lines = 0; lines < REPLY_LINE_LIMIT;) {
+        const std::string_view line = *next_line(deadline);
         const auto reply = parse_reply_line(line);
         if (!reply) throw Fault{"the speech server's reply is not SSIP: \"" + shown(line) + "\""};
-        if (!reply->last || reply->code / 100 == 7) continue;  // a line before the last; an event
+        if (reply->code / 100 == 7) {
+            note_event(*reply, line);
+            continue;
+        }
+        ++lines;
+        if (!reply->last) {
+            if (reply->code == 225 && lines == 1) queued_id_ = number(line.substr(4));
+            continue;
+        }
         return reply->code < 300 ? Verdict::taken : Verdict::refused;
     }
     throw Fault{"the speech server's reply has more than " + std::to_string(REPLY_LINE_LIMIT) +
                 " lines"};
 }
 
-std::string_view Connection::next_line(Clock::time_point deadline) {
+std::vector<Event> Connection::events() {
+    // Bounded, so that a server that sends events without end cannot hold the caller.
+    for (int lines = 0; lines < 4 * REPLY_LINE_LIMIT; ++lines) {
+        const auto line = next_line(Clock::now(), false);
+        if (!line) break;
+        const auto reply = parse_reply_line(*line);
+        if (!reply || reply->code / 100 != 7) {
+            throw Fault{"the speech server sent what is not an event: \"" + shown(*line) + "\""};
+        }
+        note_event(*reply, *line);
+    }
+    return std::exchange(events_, {});
+}
+
+bool Connection::await_more(Clock::time_point deadline) {
+    pollfd p{fd_, POLLIN, 0};
+    while (::poll(&p, 1, left(deadline)) < 0) {
+        if (errno != EINTR) return false;
+    }
+    return (p.revents & (POLLIN | POLLHUP | POLLERR)) != 0;
+}
+
+// An event's lines: "7NN-msg_id", "7NN-client_id" (and more), then "7NN NAME".
+void Connection::note_event(ReplyLine reply, std::string_view line) {
+    if (!reply.last) {
+        if (!in_event_) event_message_ = number(line.substr(4));
+        in_event_ = true;
+        return;
+    }
+    in_event_ = false;
+    if (!event_message_) return;
+    if (events_.size() >= EVENT_LIMIT) events_.erase(events_.begin());
+    events_.push_back(Event{reply.code, *std::exchange(event_message_, std::nullopt)});
+}
+
+std::optional<std::string_view> Connection::next_line(Clock::time_point deadline, bool wait) {
     for (;;) {
         const char* begin = buffer_.data() + start_;
         const char* end = buffer_.data() + end_;
@@ -296,7 +356,10 @@ std::string_view Connection::next_line(Clock::time_point deadline) {
         const ssize_t got = ::recv(fd_, buffer_.data() + end_, buffer_.size() - end_, 0);
         if (got > 0) {
             end_ += static_cast<std::size_t>(got);
-        } else if (got < 0 && (errno == EAGAIN || errno == EINTR)) {
+        } else if (got < 0 && errno == EINTR) {
+            continue;
+        } else if (got < 0 && errno == EAGAIN) {
+            if (!wait) return std::nullopt;
             await(fd_, POLLIN, deadline);
         } else {
             throw Fault{std::string(HUNG_UP)};

@@ -66,6 +66,15 @@ std::optional<ReplyLine> parse_reply_line(std::string_view line);
 // The answer to one command: taken (1xx, 2xx) or refused (3xx, 4xx, 5xx).
 enum class Verdict { taken, refused };
 
+// A notification the server sends on its own (once asked to with SET SELF NOTIFICATION):
+// `code` 701 (begun), 702 (ended), 703 (cancelled), ... for the message with id `message`.
+struct Event {
+    int code = 0;
+    long message = -1;
+};
+// The most events kept until they are taken; older ones are dropped beyond it.
+inline constexpr std::size_t EVENT_LIMIT = 256;
+
 using Clock = std::chrono::steady_clock;
 
 // One connection to the server. Every call that waits does so until a deadline at most
@@ -84,18 +93,32 @@ class Connection {
     Verdict command(std::string_view line);
     // Sends a SPEAK's data (speak_data) and reads its reply.
     Verdict data(std::string_view bytes);
+    // The id the server gave the message of the last data taken ("225-ID"); none when it gave
+    // none.
+    std::optional<long> queued_id() const { return queued_id_; }
+    // The events that have come so far, oldest first, reading what waits without waiting;
+    // a line there that is not an event is a fault.
+    std::vector<Event> events();
+    // Waits until something more has come or `deadline` has passed; false at the deadline.
+    bool await_more(Clock::time_point deadline);
 
   private:
     Connection(int fd, std::chrono::milliseconds limit) : fd_(fd), limit_(limit) {}
     void send_all(std::string_view bytes, Clock::time_point deadline);
     Verdict read_reply(Clock::time_point deadline);
-    std::string_view next_line(Clock::time_point deadline);
+    // The next line; none when `wait` is false and no whole line has come.
+    std::optional<std::string_view> next_line(Clock::time_point deadline, bool wait = true);
+    void note_event(ReplyLine reply, std::string_view line);
 
     int fd_ = -1;
     std::chrono::milliseconds limit_;
     std::array<char, LINE_LIMIT> buffer_{};
     std::size_t start_ = 0;  // unread bytes are [start_, end_)
     std::size_t end_ = 0;
+    std::optional<long> queued_id_;
+    std::vector<Event> events_;
+    std::optional<long> event_message_;  // of the event whose lines are being read
+    bool in_event_ = false;
 };
 
 }  // namespace brackwell::speech::ssip

@@ -1,8 +1,10 @@
 // The line to the speech server: messages reach a real speech-dispatcher in order with their
-// priorities; a newer text replaces one not yet handed over; a server that cannot be started,
-// a missing server, a hung one and one that dies each cost the speech, never a wait or the
-// process. Against a server of the test's own: every kind of bad reply, a refused message,
-// text that is not UTF-8 and a queue that outgrows a slow server.
+// priorities; a newer text replaces one not yet handed over; a newer reading and a cancel stop
+// what the server speaks; a server that cannot be started, a missing server, a hung one and
+// one that dies each cost the speech, never a wait or the process, and a server started again
+// is heard. Against a server of the test's own: every kind of bad reply, a refused message,
+// text that is not UTF-8, a queue that outgrows a slow server, a cancel, the language, and the
+// growing waits between attempts to connect again.
 #include "speech/channel.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +15,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <thread>
 
 #include "speech/ssip.h"
@@ -101,7 +104,7 @@ TEST(ChannelTest, AHungServerDelaysNeitherSayingNorTheEnd) {
 }
 
 // No server at the default address, and the one to start cannot be run, fails at once or
-// never finishes starting: the reason comes once, and messages are dropped.
+// never finishes starting: the reason comes once, and messages are dropped while it is down.
 TEST(ChannelTest, AServerThatCannotBeStartedGivesItsReasonOnce) {
     std::string pattern = (std::filesystem::temp_directory_path() / "brackwell-XXXXXX").string();
     const std::filesystem::path runtime = ::mkdtemp(pattern.data());
@@ -163,6 +166,59 @@ TEST(ChannelTest, AServerThatDiesCostsTheSpeechNotTheProcess) {
     EXPECT_EQ(*failure, ssip::HUNG_UP);
 }
 
+// The server killed and a new one started on the same socket: the next message is heard.
+TEST(ChannelTest, AServerStartedAgainIsHeard) {
+    SpeechServer server;
+    SKIP_WITHOUT(server);
+    Channel channel;
+    channel.say(Priority::message, "white pawn e2 to e4");
+    ASSERT_EQ(server.await(1).size(), 1u);
+    server.restart();
+    SKIP_WITHOUT(server);
+    channel.say(Priority::message, "black pawn e7 to e5");
+    std::vector<std::string> spoken;
+    for (int i = 0; i < 2000 && spoken.size() < 2; ++i) {
+        std::this_thread::sleep_for(10ms);
+        spoken = server.spoken();
+    }
+    EXPECT_EQ(spoken, (std::vector<std::string>{"white pawn e2 to e4", "black pawn e7 to e5"}));
+}
+
+// Waits (at most 20 s) until the voice of `server` has been given `line`; all it was given.
+std::vector<std::string> await_spoken(const SpeechServer& server, const std::string& line) {
+    std::vector<std::string> spoken;
+    for (int i = 0; i < 2000 && std::find(spoken.begin(), spoken.end(), line) == spoken.end();
+         ++i) {
+        std::this_thread::sleep_for(10ms);
+        spoken = server.spoken();
+    }
+    return spoken;
+}
+
+// A voice that takes 30 s a message: each newer reading, and the message after a cancel, is
+// heard at once only when it stops what the server speaks and holds.
+TEST(ChannelTest, ANewerReadingAndACancelStopWhatTheServerSpeaks) {
+    SpeechServer server(30);
+    SKIP_WITHOUT(server);
+    Channel channel;
+    channel.say(Priority::reading, "reading 1");
+    ASSERT_EQ(await_spoken(server, "reading 1").back(), "reading 1");
+    channel.say(Priority::reading, "reading 2");
+    ASSERT_EQ(await_spoken(server, "reading 2").back(), "reading 2");
+    channel.say(Priority::reading, "reading 3");
+    ASSERT_EQ(await_spoken(server, "reading 3").back(), "reading 3");
+    channel.say(Priority::reading, "reading 4");  // cancelled as its voice starts
+    channel.cancel();
+    channel.say(Priority::message, "white pawn e2 to e4");
+    const auto spoken = await_spoken(server, "white pawn e2 to e4");
+    ASSERT_FALSE(spoken.empty());
+    EXPECT_EQ(spoken.back(), "white pawn e2 to e4");
+    EXPECT_TRUE(server.received("CANCEL SELF"));
+    for (std::size_t i = 0; i + 1 < spoken.size(); ++i)
+        EXPECT_TRUE(spoken[i].starts_with("reading"));
+    EXPECT_EQ(channel.take_failure(), std::nullopt);
+}
+
 using test::SsipServer;
 using Reply = SsipServer::Reply;
 
@@ -176,8 +232,9 @@ struct BadReplyCase {
 class BadReplyTest : public ::testing::TestWithParam<BadReplyCase> {};
 
 // The second message's data gets a bad reply: the line goes down within the reply limit and
-// the bounded reads (well within 10 s), says why once, calls on_failure once, drops what
-// follows, and its end is as quick as ever.
+// the bounded reads (well within 10 s), says why once, calls on_failure once, comes back at
+// once (the line had spoken) without sending the second message twice, and its end is as
+// quick as ever.
 TEST_P(BadReplyTest, CostsTheSpeechOnceAndQuickly) {
     const BadReplyCase& c = GetParam();
     SsipServer server(
@@ -201,13 +258,14 @@ TEST_P(BadReplyTest, CostsTheSpeechOnceAndQuickly) {
         EXPECT_EQ(failure->rfind(c.reason, 0), 0u) << *failure;
         EXPECT_EQ(channel.take_failure(), std::nullopt);
         channel.say(Priority::message, "white knight g1 to f3");
-        EXPECT_TRUE(channel.settled());
+        EXPECT_EQ(server.await(3).size(), 3u);
         ended = std::chrono::steady_clock::now();
     }
     EXPECT_LT(std::chrono::steady_clock::now() - ended, 2s);
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(server.spoken(),
-              (std::vector<std::string>{"white pawn e2 to e4", "black pawn e7 to e5"}));
+              (std::vector<std::string>{"white pawn e2 to e4", "black pawn e7 to e5",
+                                        "white knight g1 to f3"}));
 }
 
 const std::string NOT_SSIP = "the speech server's reply is not SSIP: ";
@@ -319,6 +377,102 @@ TEST(ChannelTest, MessagesBeyondTheQueueLimitTakeTheLineDown) {
     channel.say(Priority::message, "one too many");
     EXPECT_EQ(channel.take_failure(), "the speech server falls too far behind");
     server.release();
+}
+
+// cancel() drops what is queued and sends CANCEL SELF before what is said after it; a newer
+// reading replaces an older one still queued; all while the server holds a reply.
+TEST(ChannelTest, ACancelAndANewerReadingDropWhatIsQueued) {
+    SsipServer server([](const std::string& command, int message) -> std::optional<Reply> {
+        if (command == "<data>" && (message == 1 || message == 3)) return Reply{Reply::hold, ""};
+        return std::nullopt;
+    });
+    Channel channel({.reply_limit = 20s});
+    channel.say(Priority::message, "first");
+    ASSERT_EQ(server.await(1), std::vector<std::string>{"first"});
+    channel.say(Priority::message, "dropped move");
+    channel.say(Priority::reading, "dropped reading");
+    channel.cancel();
+    channel.say(Priority::reading, "reading 1");
+    channel.say(Priority::message, "move");
+    channel.say(Priority::reading, "reading 2");
+    server.release();
+    ASSERT_TRUE(await_settled(channel));
+    EXPECT_EQ(server.await(3), (std::vector<std::string>{"first", "move", "reading 2"}));
+    auto commands = server.commands();
+    std::erase_if(commands, [](const std::string& c) { return c.starts_with("SET SELF"); });
+    EXPECT_EQ(commands, (std::vector<std::string>{"SPEAK", "CANCEL SELF", "SPEAK", "SPEAK"}));
+}
+
+// The language is checked, as it comes from the environment: only a plain code is set.
+TEST(ChannelTest, OnlyAPlainLanguageCodeIsSet) {
+    struct Case {
+        std::string code;
+        bool set;
+    };
+    for (const Case& c : {Case{"de", true}, Case{"pt-BR", true}, Case{"en_GB", true},
+                          Case{"", false}, Case{"de QUIT", false}, Case{"x\r\nQUIT", false},
+                          Case{"d\xC3\xA9", false}, Case{std::string(36, 'a'), false}}) {
+        SCOPED_TRACE(c.code);
+        SsipServer server;
+        {
+            Channel channel({.language = c.code});
+            channel.say(Priority::message, "white pawn e2 to e4");
+            ASSERT_TRUE(await_settled(channel));
+        }
+        const auto commands = server.commands();
+        const auto languages = std::count_if(commands.begin(), commands.end(), [](const auto& l) {
+            return l.starts_with("SET SELF LANGUAGE");
+        });
+        EXPECT_EQ(languages, c.set ? 1 : 0);
+        if (c.set) {
+            EXPECT_EQ(commands[1], "SET SELF LANGUAGE " + c.code);
+        }
+        EXPECT_EQ(std::count(commands.begin(), commands.end(), "QUIT"), 1);
+    }
+}
+
+// The server hangs up mid-game, then hangs up or answers garbage to the next three attempts:
+// the worker tries again at once (the line had spoken), then after growing waits, reports one
+// failure for the whole outage, sets the language again, and speaks once the server answers.
+TEST(ChannelTest, TheLineComesBackAfterGrowingWaitsWithOneFailure) {
+    for (const Reply& refusal : {Reply{Reply::hang_up, ""}, Reply{Reply::send, "huh what?\r\n"}}) {
+        SCOPED_TRACE(refusal.bytes);
+        std::mutex mutex;
+        std::vector<std::chrono::steady_clock::time_point> attempts;
+        SsipServer server([&](const std::string& command, int message) -> std::optional<Reply> {
+            if (command == "<data>" && message == 2) return Reply{Reply::hang_up, ""};
+            if (!command.starts_with("SET SELF CLIENT_NAME")) return std::nullopt;
+            std::lock_guard lock(mutex);
+            attempts.push_back(std::chrono::steady_clock::now());
+            if (attempts.size() >= 2 && attempts.size() <= 4) return refusal;
+            return std::nullopt;
+        });
+        std::atomic<int> calls = 0;
+        Channel channel({.language = "de", .retry_first = 100ms, .on_failure = [&] { ++calls; }});
+        channel.say(Priority::message, "white pawn e2 to e4");
+        ASSERT_TRUE(await_settled(channel));
+        channel.say(Priority::message, "black pawn e7 to e5");
+        EXPECT_EQ(await_failure(channel), ssip::HUNG_UP);
+        for (int i = 0; i < 2000 && server.spoken().size() < 3; ++i) {
+            channel.say(Priority::message, "white knight g1 to f3");
+            std::this_thread::sleep_for(10ms);
+        }
+        ASSERT_GE(server.spoken().size(), 3u);
+        EXPECT_EQ(server.spoken()[2], "white knight g1 to f3");
+        EXPECT_EQ(calls, 1);
+        EXPECT_EQ(channel.take_failure(), std::nullopt);
+        std::lock_guard lock(mutex);
+        ASSERT_EQ(attempts.size(), 5u);
+        for (std::size_t i = 2; i < attempts.size(); ++i) {
+            EXPECT_GE(attempts[i] - attempts[i - 1], 100ms * (1 << (i - 2))) << i;
+        }
+        auto commands = server.commands();
+        std::erase_if(commands, [](const std::string& c) {
+            return !c.starts_with("SET SELF CLIENT_NAME") && !c.starts_with("SET SELF LANGUAGE");
+        });
+        ASSERT_EQ(commands.size(), 7u);
+        for (const std::size_t i : {1u, 6u}) EXPECT_EQ(commands[i], "SET SELF LANGUAGE de");
+    }
 }
 
 }  // namespace

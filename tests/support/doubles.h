@@ -15,6 +15,7 @@
 //     seams.window_pointer = &window_pointer;
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -66,13 +67,16 @@ class RecordingSoundPlayer final : public SoundPlayer {
     std::vector<MoveSound> played;
 };
 
-// A speaker for tests: it records every message, in order, and speaks nothing.
+// A speaker for tests: it records every message, in order, and every silence, and speaks
+// nothing.
 class RecordingSpeaker final : public Speaker {
   public:
     void say(speech::Priority priority, std::string_view words) override {
         said.emplace_back(priority, std::string(words));
     }
+    void silence() override { silences.push_back(said.size()); }
     std::vector<std::pair<speech::Priority, std::string>> said;
+    std::vector<std::size_t> silences;  // for each silence, how many messages came before it
 };
 
 }  // namespace brackwell

@@ -1,6 +1,7 @@
 // A speech-dispatcher of a test's own, started in a temporary directory on a socket of its
 // own, whose only voice writes the text it is given to a file and whose protocol log records
-// every message the server receives, with its priority, in order of arrival. While it lives,
+// every message the server receives, with its priority, in order of arrival (a voice that
+// takes its time, so that what follows waits at the server, on request). While it lives,
 // SPEECHD_ADDRESS names its socket, so a client in this process connects to it.
 #pragma once
 
@@ -32,7 +33,8 @@ using Heard = std::pair<std::string, std::string>;
 
 class SpeechServer {
   public:
-    SpeechServer() {
+    // `speaking_seconds`: how long the voice takes for each message, after it has written it down.
+    explicit SpeechServer(int speaking_seconds = 0) {
         std::string pattern =
             (std::filesystem::temp_directory_path() / "brackwell-speech-XXXXXX").string();
         dir_ = ::mkdtemp(pattern.data());
@@ -47,6 +49,7 @@ class SpeechServer {
         std::ofstream(dir_ / "modules" / "recorder.conf")
             // Single quotes: the shell must not expand the text.
             << "GenericExecuteSynth \"printf '%s\\\\n' '$DATA' >> " << spoken_file().string()
+            << (speaking_seconds > 0 ? "; sleep " + std::to_string(speaking_seconds) : "")
             << "\"\n"
             // Split at no character the game says (the default splits at \". \").
             << "GenericDelimiters \"~\"\n"
@@ -79,6 +82,32 @@ class SpeechServer {
         ::kill(pid_, SIGKILL);
         ::waitpid(pid_, nullptr, 0);
         pid_ = -1;
+    }
+
+    // Ends the server at once and starts a new one on the same socket, as a restart would.
+    void restart() {
+        kill();
+        std::error_code ignored;
+        std::filesystem::remove(socket(), ignored);
+        start();
+    }
+
+    // Every line the voice has been given to speak, in order.
+    std::vector<std::string> spoken() const {
+        std::vector<std::string> lines;
+        std::ifstream in(spoken_file());
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        return lines;
+    }
+
+    // Whether the server has received the command `line` from a client.
+    bool received(const std::string& line) const {
+        std::ifstream in(protocol_file());
+        for (std::string got; std::getline(in, got);) {
+            if (!got.empty() && got.back() == '\r') got.pop_back();
+            if (got.ends_with("DATA:|" + line)) return true;
+        }
+        return false;
     }
 
     // Every message received so far, in order; the lines of one joined by "\n".

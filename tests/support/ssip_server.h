@@ -171,6 +171,12 @@ class SsipServer {
                         usual = "208 OK CLIENT NAME SET\r\n";
                     } else if (line.starts_with("SET SELF PRIORITY ")) {
                         usual = "202 OK PRIORITY SET\r\n";
+                    } else if (line.starts_with("SET SELF LANGUAGE ")) {
+                        usual = "201 OK LANGUAGE SET\r\n";
+                    } else if (line.starts_with("SET SELF NOTIFICATION ")) {
+                        usual = "222 OK NOTIFICATION SET\r\n";
+                    } else if (line == "CANCEL SELF") {
+                        usual = "210 OK CANCELED\r\n";
                     } else if (line == "SPEAK") {
                         usual = "230 OK RECEIVING DATA\r\n";
                     } else if (line == "QUIT") {

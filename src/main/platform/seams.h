@@ -79,6 +79,9 @@ class Speaker {
   public:
     virtual ~Speaker() = default;
     virtual void say(speech::Priority priority, std::string_view words) = 0;
+    // Stops the words being spoken and drops every one not yet spoken; what is said after it
+    // is spoken as usual.
+    virtual void silence() {}
 };
 
 // The local date and time of day, read when a game is archived.

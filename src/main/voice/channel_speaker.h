@@ -16,6 +16,7 @@ class ChannelSpeaker final : public Speaker {
     void say(speech::Priority priority, std::string_view words) override {
         channel.say(priority, std::string(words));
     }
+    void silence() override { channel.cancel(); }
     speech::Channel channel;
 };
 
