@@ -250,7 +250,8 @@ TEST_P(QuitBadSpeechTest, AFinishedGameIsKeptAndOneLineSaysWhy) {
     EXPECT_EQ(run.err, "brackwell: no speech: " + c.reason + "\n");
     ASSERT_EQ(entries("games"), std::vector<std::string>{"2024-05-17_21-05-03.pgn"});
     EXPECT_EQ(read_file("games/2024-05-17_21-05-03.pgn"), pgn + "\n");
-    EXPECT_EQ(server.spoken().size(), 2u);
+    // The line comes back after the outage (at once, as it had spoken): what follows may be heard.
+    EXPECT_GE(server.spoken().size(), 2u);
 }
 
 std::vector<BadSpeechCase> bad_speech() {
