@@ -19,16 +19,22 @@
 namespace brackwell {
 
 // A move is about to be played on `before`, by the player (`by_player`) or the opponent;
-// `player` is the colour the player plays (none when no game was chosen).
+// `player` is the colour the player chose (none when no game was chosen). `swaps_sides`: the
+// player made the move that the opponent was about to make (a press in the opponent's pause),
+// so the player now plays the side that moved, and the opponent the other.
 struct MovePlayed {
     chess::Position before;
     chess::Move move{};
     bool by_player = false;
     std::optional<chess::Colour> player;
+    bool swaps_sides = false;
 };
 
-// The opponent's pause has begun, in a game that goes on.
-struct OpponentThinking {};
+// The opponent's pause has begun, in a game that goes on; the opponent will move for
+// `machine`.
+struct OpponentThinking {
+    chess::Colour machine = chess::Black;
+};
 
 // The player's last move and the opponent's reply after it (`moves`, in the order played) are
 // about to be taken back from `before`.
@@ -40,7 +46,8 @@ struct TakenBack {
 // Why a takeback is refused: the opponent is to move, or the player has no move pair yet.
 enum class TakebackRefusal { opponent_to_move, no_move_pair };
 
-// A takeback was refused in `board`, to `player` (none when no game was chosen).
+// A takeback was refused in `board`, to `player` (none when no game was chosen). (In an ended
+// game the takeback takes no press at all: TakebackInEndedGame.)
 struct TakebackRefused {
     std::optional<chess::Colour> player;
     chess::Position board;
@@ -58,8 +65,18 @@ struct Selected {
 // A press on the board left nothing selected.
 struct NothingSelected {};
 
-// A press fell on `piece` on `square`, which is not the side to move's: nothing is selected.
+// A press on "takeback" in an ended game, which takes none.
+struct TakebackInEndedGame {};
+
+// Space or Enter with nothing focused (no button, no cursor yet) on `screen`.
+struct NothingFocused {
+    ScreenMode screen = MENU_MODE;
+};
+
+// A press fell on `piece` on `square` of `board`, which is not the side to move's: nothing is
+// selected.
 struct NotYours {
+    chess::Position board;
     chess::Square square{};
     chess::Piece piece{};
 };
@@ -121,8 +138,9 @@ struct CursorMoved {
 };
 
 using Happening = std::variant<MovePlayed, OpponentThinking, TakenBack, TakebackRefused, Selected,
-                               NothingSelected, NotYours, ResultFound, GameSaved, GameNotSaved,
-                               BoardTurned, GameStarted, MenuBack, FocusMoved, CursorMoved>;
+                               NothingSelected, NotYours, TakebackInEndedGame, NothingFocused,
+                               ResultFound, GameSaved, GameNotSaved, BoardTurned, GameStarted,
+                               MenuBack, FocusMoved, CursorMoved>;
 
 // Hands `what` to every listener: the move sounds first, then the voice.
 void happened(const Happening& what);

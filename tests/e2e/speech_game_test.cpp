@@ -74,6 +74,7 @@ TEST_F(SpeechGameTest, AGameToMateByKeysIsHeardInOrderThroughTheSpeechServer) {
         };
         mouse.point = {5, 595};
         run_pass();
+        key(SDLK_RETURN);  // nothing focused yet: how to choose
         key(SDLK_DOWN);    // "play game as white"
         key(SDLK_RETURN);  // the game
         key(SDLK_UP);      // the cursor on e2
@@ -99,8 +100,9 @@ TEST_F(SpeechGameTest, AGameToMateByKeysIsHeardInOrderThroughTheSpeechServer) {
         play_by_keys("Qh4");
         run_pass();  // the result
         settle();
-        key(SDLK_r);  // the result again
-        key(SDLK_TAB);
+        key(SDLK_r);       // the result again
+        key(SDLK_TAB);     // "takeback"
+        key(SDLK_SPACE);   // the game is over
         key(SDLK_TAB);     // "back to menu"
         key(SDLK_RETURN);  // saved
         run_pass();
@@ -109,6 +111,7 @@ TEST_F(SpeechGameTest, AGameToMateByKeysIsHeardInOrderThroughTheSpeechServer) {
 
         const std::string reply_words = speech::move_words(before_reply, reply);
         const std::vector<Heard> expected = {
+            {"MESSAGE", "Down to choose a colour, then Enter"},
             {"TEXT", "play game as white"},
             {"MESSAGE", "new game, you play white"},
             {"TEXT", "e2, white pawn"},
@@ -116,7 +119,7 @@ TEST_F(SpeechGameTest, AGameToMateByKeysIsHeardInOrderThroughTheSpeechServer) {
             {"TEXT", "e3, empty, a move"},
             {"TEXT", "e4, empty, a move"},
             {"MESSAGE", "white pawn e2 to e4"},
-            {"TEXT", "thinking"},
+            {"TEXT", "thinking for black"},
             {"MESSAGE", reply_words},
             {"TEXT", "takeback"},
             {"MESSAGE", "taken back: white pawn e2 to e4, " + reply_words},
@@ -132,7 +135,7 @@ TEST_F(SpeechGameTest, AGameToMateByKeysIsHeardInOrderThroughTheSpeechServer) {
             {"TEXT", "white pawn f2, to f3 or f4"},
             {"TEXT", "f3, empty, a move"},
             {"MESSAGE", "white pawn f2 to f3"},
-            {"TEXT", "thinking"},
+            {"TEXT", "thinking for black"},
             // e5 for Black: from f3 to e7, down to e5
             {"TEXT", "e3, empty"},
             {"TEXT", "e4, empty"},
@@ -142,8 +145,9 @@ TEST_F(SpeechGameTest, AGameToMateByKeysIsHeardInOrderThroughTheSpeechServer) {
             {"TEXT", "black pawn e7, to e6 or e5"},
             {"TEXT", "e6, empty, a move"},
             {"TEXT", "e5, empty, a move"},
-            {"MESSAGE", "black pawn e7 to e5"},
-            {"TEXT", "thinking"},
+            // Black's move in the opponent's pause: the sides swap.
+            {"MESSAGE", "you moved black pawn e7 to e5; you now play black"},
+            {"TEXT", "thinking for white"},
             // g4: from e5 to g2, up to g4
             {"TEXT", "f5, empty"},
             {"TEXT", "g5, empty"},
@@ -153,8 +157,8 @@ TEST_F(SpeechGameTest, AGameToMateByKeysIsHeardInOrderThroughTheSpeechServer) {
             {"TEXT", "white pawn g2, to g3 or g4"},
             {"TEXT", "g3, empty, a move"},
             {"TEXT", "g4, empty, a move"},
-            {"MESSAGE", "white pawn g2 to g4"},
-            {"TEXT", "thinking"},
+            {"MESSAGE", "you moved white pawn g2 to g4; you now play white"},
+            {"TEXT", "thinking for black"},
             // Qh4: from g4 to d8, then to h4
             {"TEXT", "f4, empty"},
             {"TEXT", "e4, empty"},
@@ -172,16 +176,104 @@ TEST_F(SpeechGameTest, AGameToMateByKeysIsHeardInOrderThroughTheSpeechServer) {
             {"TEXT", "h6, empty"},
             {"TEXT", "h5, empty"},
             {"TEXT", "h4, empty, a move"},
-            {"MESSAGE", "black queen d8 to h4, checkmate"},
+            {"MESSAGE", "you moved black queen d8 to h4, checkmate; you now play black"},
             {"MESSAGE", "black wins by checkmate"},
             {"MESSAGE", "black wins by checkmate"},
             {"TEXT", "takeback"},
+            {"MESSAGE", "no takeback: the game is over"},
             {"TEXT", "back to menu"},
-            {"MESSAGE", "game saved as games/2024-05-17_21-05-03.pgn"},
+            {"MESSAGE", "saved in games, 17 May 2024 at 21:05"},
             {"MESSAGE", "menu"},
         };
         EXPECT_EQ(server.await(expected.size()), expected);
     }
+}
+
+// The short questions, a piece that is not the side to move's, a target that takes, and Ctrl
+// after three readings of the position, through a real speech-dispatcher: the readings are
+// silenced (the server's log shows CANCEL), and the next message heard is the next move.
+TEST_F(SpeechGameTest, ShortQuestionsCapturesAndSilenceAreHeardThroughTheSpeechServer) {
+    SpeechServer server;
+    if (!server.failure().empty()) GTEST_SKIP() << server.failure();
+    TemporaryWorkingDirectory dir;
+    ChannelSpeaker speaker;
+    seams.speech = &speaker;
+    settle = [&] {
+        for (int i = 0; i < 2000 && !speaker.channel.settled(); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    };
+    mouse.point = {5, 595};
+    run_pass();
+    key(SDLK_DOWN);
+    key(SDLK_RETURN);  // the game, as White
+    play_san({"e4", "d5"});
+    key(SDLK_UP);  // e2
+    for (int i = 0; i < 5; ++i) key(SDLK_UP);
+    key(SDLK_SPACE);  // e7: Black's
+    for (int i = 0; i < 3; ++i) key(SDLK_DOWN);
+    key(SDLK_SPACE);  // e4: the pawn, which can take on d5
+    key(SDLK_h);
+    key(SDLK_v);
+    key(SDLK_UP);
+    key(SDLK_LEFT);  // d5, a target that takes
+    key(SDLK_a);
+    key(SDLK_l);
+    key(SDLK_t);
+    key(SDLK_SPACE);  // exd5
+    await_opponent();
+    settle();
+    const std::size_t before_readings = server.heard().size();
+    key(SDLK_p);
+    key(SDLK_p);
+    key(SDLK_p);
+    key(SDLK_LCTRL);
+    const chess::Position before_move = BOARD;
+    const chess::Move next = *BOARD.legal_moves().begin();
+    play_by_keys(chess::to_san(BOARD, next));
+    settle();
+    seams.speech = nullptr;
+
+    const std::vector<Heard> expected = {
+        {"TEXT", "play game as white"},
+        {"MESSAGE", "new game, you play white"},
+        {"TEXT", "e2, empty"},
+        {"TEXT", "e3, empty"},
+        {"TEXT", "e4, white pawn"},
+        {"TEXT", "e5, empty"},
+        {"TEXT", "e6, empty"},
+        {"TEXT", "e7, black pawn"},
+        {"TEXT", "black pawn e7, not yours to move"},
+        {"TEXT", "e6, empty"},
+        {"TEXT", "e5, empty"},
+        {"TEXT", "e4, white pawn"},
+        {"TEXT", "white pawn e4, to d5 takes pawn or e5"},
+        {"MESSAGE", "rank 4: e4 white pawn, the rest empty"},
+        {"MESSAGE",
+         "e file: e1 white king, e4 white pawn, e7 black pawn, e8 black king, the rest "
+         "empty"},
+        {"TEXT", "e5, empty, a move"},
+        {"TEXT", "d5, black pawn, takes"},
+        {"MESSAGE", "d5: attacked by white pawn e4; by black queen d8"},
+        {"MESSAGE", "last moves: white pawn e2 to e4, black pawn d7 to d5"},
+        {"MESSAGE", "white to move. white has lost nothing; black has lost nothing"},
+        {"MESSAGE", "white pawn e4 takes pawn d5"},
+        {"TEXT", "thinking for black"},
+    };
+    const std::vector<Heard> heard = server.heard();
+    ASSERT_GE(heard.size(), expected.size() + 1);
+    EXPECT_EQ(std::vector<Heard>(heard.begin(), heard.begin() + expected.size()), expected);
+    EXPECT_TRUE(server.received("CANCEL SELF"));
+    // After the readings and Ctrl: the cursor's way to the move, then the move and the pause,
+    // and no reading between.
+    std::vector<Heard> after(heard.begin() + before_readings, heard.end());
+    ASSERT_GE(after.size(), 2u);
+    EXPECT_EQ(after.end()[-2], (Heard{"MESSAGE", speech::move_words(before_move, next)}));
+    EXPECT_EQ(after.back(), (Heard{"TEXT", "thinking for black"}));
+    const std::string reading = speech::position_words(before_move);
+    const auto first_text =
+        std::find_if(after.begin(), after.end(), [](const Heard& h) { return h.first == "TEXT"; });
+    EXPECT_EQ(std::count(first_text, after.end(), Heard{"MESSAGE", reading}), 0);
 }
 
 // A working directory whose name is not UTF-8, where the game cannot be saved: the failed
@@ -221,7 +313,10 @@ TEST_F(SpeechGameTest, AFailedSaveFromAPathThatIsNotUtf8IsHeardAndSoIsTheNext) {
     const std::vector<Heard> heard = server.await(7);
     ASSERT_GE(heard.size(), 2u);
     EXPECT_EQ(std::vector<Heard>(heard.end() - 2, heard.end()),
-              (std::vector<Heard>{{"MESSAGE", "game not saved: Not a directory\nin " + games},
+              (std::vector<Heard>{{"MESSAGE", "game not saved in " + games +
+                                                  ": Not a directory. back to menu tries "
+                                                  "again; Escape quits and writes the game "
+                                                  "to standard error"},
                                   {"MESSAGE", "black at the bottom"}}));
 }
 
@@ -252,7 +347,7 @@ TEST_F(SpeechGameTest, AsBlackTheOpponentsMoveThePositionAndTheRefusalsAreSaid) 
     const std::vector<std::pair<Priority, std::string>> expected = {
         {Priority::text, "play game as black"},
         {Priority::message, "new game, you play black"},
-        {Priority::text, "thinking"},
+        {Priority::text, "thinking for white"},
         {Priority::message, speech::move_words(chess::Position(), opening)},
         {Priority::text, "takeback"},
         {Priority::answer, "takeback not allowed, no move pair to take back"},
@@ -261,8 +356,36 @@ TEST_F(SpeechGameTest, AsBlackTheOpponentsMoveThePositionAndTheRefusalsAreSaid) 
         {Priority::text, "black pawn e7, to e6 or e5"},
         {Priority::text, "f7, black pawn"},
         {Priority::text, "nothing selected"},
-        {Priority::answer, speech::position_words(after_opening)},
+        {Priority::reading, speech::position_words(after_opening)},
         {Priority::answer, "takeback not allowed, no move pair to take back"},
+    };
+    EXPECT_EQ(speaker.said, expected);
+}
+
+// The question keys answer as readings, about the cursor once there is one; Ctrl silences
+// the speech and says nothing itself; on the menu the questions say nothing.
+TEST_F(SpeechGameTest, QuestionKeysAnswerAsReadingsAndCtrlSilences) {
+    RecordingSpeaker speaker;
+    seams.speech = &speaker;
+    mouse.point = {5, 595};
+    run_pass();
+    key(SDLK_h);  // on the menu: nothing
+    key(SDLK_DOWN);
+    key(SDLK_RETURN);
+    key(SDLK_h);  // no cursor yet
+    key(SDLK_RCTRL);
+    key(SDLK_UP);  // e2
+    key(SDLK_a);
+    key(SDLK_LCTRL);
+    EXPECT_EQ(speaker.silences, (std::vector<std::size_t>{3, 5}));
+    const std::vector<std::pair<Priority, std::string>> expected = {
+        {Priority::text, "play game as white"},
+        {Priority::message, "new game, you play white"},
+        {Priority::reading, "no square chosen; an arrow key shows the cursor"},
+        {Priority::text, "e2, white pawn"},
+        {Priority::reading,
+         "e2: attacked by white knight g1, white bishop f1, white queen d1 and "
+         "white king e1"},
     };
     EXPECT_EQ(speaker.said, expected);
 }

@@ -106,7 +106,8 @@ INSTANTIATE_TEST_SUITE_P(
                       return GameStarted{chess::Black, true};
                   },
                   [] { app.PLAYER.reset(); },
-                  {{Priority::message, "new game, you play black"}, {Priority::text, "thinking"}},
+                  {{Priority::message, "new game, you play black"},
+                   {Priority::text, "thinking for white"}},
                   {}}),
     [](const auto& info) { return std::string(info.param.name); });
 

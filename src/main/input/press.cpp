@@ -1,10 +1,12 @@
 #include "main/input/press.h"
 
 #include "main/app_state.h"
+#include "main/happenings.h"
 #include "main/input/keys.h"
 #include "main/platform/seams.h"
 #include "main/platform/shell.h"
 #include "main/platform/view.h"
+#include "main/screens/layout.h"
 
 namespace brackwell {
 
@@ -98,8 +100,11 @@ bool take_press_event(const SDL_Event& event) {
                 case SDLK_KP_ENTER:
                     // A press of the keys, where their focus is; a held key presses once, and
                     // nothing is held after it.
-                    if (const auto at = key_press_point(); at && !event.key.repeat) {
+                    if (event.key.repeat) return true;
+                    if (const auto at = key_press_point()) {
                         begin_press(*at);
+                    } else {
+                        happened(NothingFocused{app.SCREEN_MODE});
                     }
                     return true;
                 default:
@@ -132,9 +137,15 @@ void tick_button(Button& button, Point hover) {
     if (button.tick(press.press_point.value_or(hover), pressed)) end_press();
 }
 
-void take_press_in_ended_game() {
+EndedGamePress take_press_in_ended_game() {
+    const auto at = press.press_point;
     tick_button(*shell().MENU_BUTTON, hover_point());
+    const bool unused = press.press_point.has_value();
     end_press();
+    if (!at || !unused) return EndedGamePress::none;
+    const SDL_Point point{at->x, at->y};
+    return SDL_PointInRect(&point, &TAKEBACK_BUTTON_RECT) ? EndedGamePress::takeback
+                                                          : EndedGamePress::elsewhere;
 }
 
 std::optional<BoardPress> take_board_press() {

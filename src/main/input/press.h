@@ -39,9 +39,13 @@ bool take_press_event(const SDL_Event& event);
 // pointer, or the keys' focus: hover_point() of keys.h), which only lights a button up.
 void tick_button(Button& button, Point hover);
 
+// What became of a press in an ended game: none waited, or "back to menu" took it; or it ended
+// unused, on "takeback" or elsewhere.
+enum class EndedGamePress { none, takeback, elsewhere };
+
 // In an ended game: "back to menu" may take the press (ticked as tick_button does); any other
 // press ends here, unused.
-void take_press_in_ended_game();
+EndedGamePress take_press_in_ended_game();
 
 // A press for the board: where it fell, on a square or off the board.
 struct BoardPress {

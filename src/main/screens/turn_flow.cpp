@@ -20,13 +20,15 @@ void find_result() {
     app.game_over = result.over;
     if (!app.game_over) return;
     if (!was_over) happened(ResultFound{result.text});
-    take_press_in_ended_game();
+    if (take_press_in_ended_game() == EndedGamePress::takeback) happened(TakebackInEndedGame{});
 }
 
 // Plays `move` on BOARD, made by the player (`by_player`) or the opponent; its sound and its
-// words are heard in the same pass.
+// words are heard in the same pass. A move of the player's while the opponent's is pending is
+// the opponent's side's: the sides swap.
 void play(const chess::Move& move, bool by_player) {
-    happened(MovePlayed{BOARD, move, by_player, app.PLAYER});
+    const bool swaps_sides = by_player && app.gen_next_move_flag;
+    happened(MovePlayed{BOARD, move, by_player, app.PLAYER, swaps_sides});
     BOARD.push(move);
 }
 
@@ -44,7 +46,7 @@ void select(chess::Square square) {
     clear_selection();
     const auto piece = BOARD.piece_at(square);
     if (!piece) return happened(NothingSelected{});
-    if (piece->colour != BOARD.side_to_move()) return happened(NotYours{square, *piece});
+    if (piece->colour != BOARD.side_to_move()) return happened(NotYours{BOARD, square, *piece});
     app.sel_square = square;
     for (const chess::Move& m : BOARD.legal_moves()) {
         if (m.from_square == square) app.piece_moves.push_back(m);
@@ -60,7 +62,7 @@ bool play_selected_move(chess::Square square) {
         clear_selection();
         app.gen_next_move_flag = true;
         app.gen_next_move_timer = next_move_due();
-        if (!BOARD.is_game_over()) happened(OpponentThinking{});
+        if (!BOARD.is_game_over()) happened(OpponentThinking{BOARD.side_to_move()});
         return true;
     }
     return false;
