@@ -6,6 +6,7 @@
 
 #include "chess/notation.h"
 #include "components/shared.h"
+#include "i18n/tr.h"
 #include "main/app_state.h"
 #include "main/archive/archive.h"
 #include "main/input/keys.h"
@@ -34,7 +35,7 @@ std::string failure_line(const std::exception& failure) {
     if (const auto* error = dynamic_cast<const ArchiveError*>(&failure)) {
         return save_failure_line(error->folder(), error->code().message());
     }
-    return std::string("game not saved: ") + failure.what();
+    return i18n::fill(i18n::tr("game not saved: {reason}"), {{"reason", failure.what()}});
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "components/game/ends.h"
 #include "components/game/engine.h"
 #include "components/shared.h"
+#include "i18n/tr.h"
 #include "main/app_state.h"
 #include "main/input/press.h"
 #include "main/screens/sounds.h"
@@ -19,7 +20,7 @@ void find_result() {
     const GameResult result = get_game_result(BOARD);
     app.game_over = result.over;
     if (!app.game_over) return;
-    if (!was_over) announce_result(result.text);
+    if (!was_over) announce_result(i18n::tr(result.text.c_str()));
     take_press_in_ended_game();
 }
 
