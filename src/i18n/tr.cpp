@@ -30,13 +30,10 @@ std::string header_field(std::string_view header, std::string_view field) {
 }  // namespace
 
 void start(const std::filesystem::path& catalogues) {
-    if (!std::setlocale(LC_ALL, "")) {
-        // One unknown category (LC_TIME=xx) fails the whole; the messages' own may still hold.
-        std::setlocale(LC_CTYPE, "");
-        std::setlocale(LC_MESSAGES, "");
-    }
-    // Numbers written by the C library keep their point, whatever the player's language.
-    std::setlocale(LC_NUMERIC, "C");
+    // Only the messages follow the environment: under a UTF-8 character type SDL gives the
+    // window's WM_NAME a type that the window system's tools do not read, and numbers and
+    // character classes stay as the program was written for. The texts come in UTF-8 anyway.
+    std::setlocale(LC_MESSAGES, "");
     bindtextdomain(DOMAIN, catalogues.c_str());
     bind_textdomain_codeset(DOMAIN, "UTF-8");
     // The C library's messages are looked up where only the game's catalogues lie: strerror and

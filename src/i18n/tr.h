@@ -20,8 +20,9 @@ namespace brackwell::i18n {
 // The text domain: the catalogues are <catalogues>/<language>/LC_MESSAGES/brackwell.mo.
 inline constexpr const char* DOMAIN = "brackwell";
 
-// Sets the locale from the environment (LANGUAGE, LC_ALL, LC_MESSAGES, LANG) and binds the text
-// domain to `catalogues`, its texts given in UTF-8. A locale that is not installed leaves the C
+// Sets the messages' locale (LC_MESSAGES, the one category gettext reads) from the environment
+// (LANGUAGE, LC_ALL, LC_MESSAGES, LANG) and binds the text domain to `catalogues`, its texts
+// given in UTF-8; every other category stays "C". A locale that is not installed leaves the C
 // locale, and English, without a word. The C library's own messages (strerror) stay English, so
 // that every line on the console reads as before.
 void start(const std::filesystem::path& catalogues);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <clocale>
 #include <cstdlib>
 #include <cstring>
 #include <regex>
@@ -236,6 +237,16 @@ TEST(ConsoleTest, TheCLibrarysReasonsStayEnglish) {
         EXPECT_STREQ(std::strerror(reason), strerrordesc_np(reason));
         EXPECT_EQ(std::error_code(reason, std::generic_category()).message(),
                   strerrordesc_np(reason));
+    }
+}
+
+// The character type stays C under a UTF-8 locale: SDL would give the window's WM_NAME a type
+// that xdotool and window managers do not read.
+TEST(ConsoleTest, OnlyTheMessagesFollowTheLocale) {
+    const Environment environment("de", "de_DE.UTF-8");
+    EXPECT_STREQ(std::setlocale(LC_MESSAGES, nullptr), "de_DE.UTF-8");
+    for (const int category : {LC_CTYPE, LC_NUMERIC, LC_TIME, LC_COLLATE}) {
+        EXPECT_STREQ(std::setlocale(category, nullptr), "C") << category;
     }
 }
 
