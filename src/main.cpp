@@ -3,10 +3,14 @@
 #include <span>
 
 #include "cli/arguments.h"
+#include "components/shared.h"
+#include "i18n/tr.h"
 #include "main/loop.h"
 #include "main/platform/platform.h"
 
 int main(int argc, char** argv) {
+    // The player's language first: --help and the refusal of an argument speak it too.
+    brackwell::i18n::start(brackwell::catalogue_root());
     // --help and --version are answered before SDL is touched, so they open no window.
     std::span<char* const> args(argv + 1, static_cast<std::size_t>(argc - 1));
     if (auto status =

@@ -2,44 +2,63 @@
 
 #include <algorithm>
 
+#include "i18n/tr.h"
 #include "version.h"
 
 namespace brackwell {
 
 const CommandLine GAME_COMMAND_LINE{
     "brackwell",
-    "Usage: brackwell [--speech | --no-speech | --help | --version]\n"
-    "Play chess against a small built-in opponent. The game opens its window on the menu,\n"
-    "where you choose to play White or Black.\n"
-    "\n"
-    "In the game:\n"
-    "  left mouse button  select a piece of the side to move, then press a marked\n"
-    "                     square to move it\n"
-    "  arrow keys         show the cursor on the board, then move it (wrapping at the edges);\n"
-    "                     the keypad's arrows too, with Num Lock off\n"
-    "  Space, Enter       press the square under the cursor, or the focused button\n"
-    "  Tab, Shift+Tab     focus the next or the previous button (on the menu also Down, Up)\n"
-    "  B                  turn the board\n"
-    "  F11                switch between a window and full screen\n"
-    "  Escape             quit\n"
-    "  R                  repeat the last message spoken\n"
-    "  P                  speak the whole position\n"
-    "\n"
-    "Speech: every change on the board, the cursor and the focused button are spoken\n"
-    "through speech-dispatcher, the desktop's speech server, when the desktop's screen\n"
-    "reader is on, or always with --speech.\n"
-    "\n"
-    "Every finished game is saved as a PGN file in games/ under the working directory.\n"
-    "\n"
-    "Options:\n"
-    "  --speech     speak the game through speech-dispatcher\n"
-    "  --no-speech  speak nothing, even when the screen reader is on\n"
-    "  --help       show this help and exit\n"
-    "  --version    show the version and exit\n",
+    // TRANSLATORS: the output of "brackwell --help". Keep the option names and key names
+    // (--speech, Tab, F11, ...) as they are, and each line under 80 columns.
+    i18n::N_(
+        "Usage: brackwell [--speech | --no-speech | --help | --version]\n"
+        "Play chess against a small built-in opponent. The game opens its window on the menu,\n"
+        "where you choose to play White or Black.\n"
+        "\n"
+        "In the game:\n"
+        "  left mouse button  select a piece of the side to move, then press a marked\n"
+        "                     square to move it\n"
+        "  arrow keys         show the cursor on the board, then move it (wrapping at the edges);\n"
+        "                     the keypad's arrows too, with Num Lock off\n"
+        "  Space, Enter       press the square under the cursor, or the focused button\n"
+        "  Tab, Shift+Tab     focus the next or the previous button (on the menu also Down, Up)\n"
+        "  B                  turn the board\n"
+        "  F11                switch between a window and full screen\n"
+        "  Escape             quit\n"
+        "  Ctrl               silence the speech\n"
+        "  R                  repeat the last message spoken\n"
+        "  P                  speak the whole position\n"
+        "  H, V               speak the cursor's rank, or its file\n"
+        "  L                  speak the last move of each side\n"
+        "  T                  speak whose turn it is and what each side has lost\n"
+        "  A                  speak what attacks the cursor's square\n"
+        "\n"
+        "Speech: every change on the board, the cursor and the focused button are spoken\n"
+        "through speech-dispatcher, the desktop's speech server, while the desktop's screen\n"
+        "reader is on, or always with --speech.\n"
+        "\n"
+        "Every finished game is saved as a PGN file in games/ under the working directory.\n"
+        "\n"
+        "Options:\n"
+        "  --speech     speak the game through speech-dispatcher\n"
+        "  --no-speech  speak nothing, even when the screen reader is on\n"
+        "  --help       show this help and exit\n"
+        "  --version    show the version and exit\n"),
     true};
 
 // The version comes from the build, so the program and its package never disagree.
 std::string_view project_version() { return PROJECT_VERSION; }
+
+namespace {
+
+// The usage text in the player's language; a usage without a translation stays as written.
+std::string usage(const CommandLine& command) {
+    const std::string english(command.usage);
+    return i18n::tr(english.c_str());
+}
+
+}  // namespace
 
 // Every argument is checked before one is acted on, so "--help extra" is refused as a whole.
 std::optional<int> answer_arguments(const CommandLine& command, std::span<char* const> args,
@@ -51,13 +70,17 @@ std::optional<int> answer_arguments(const CommandLine& command, std::span<char* 
     };
     auto unknown = std::find_if_not(args.begin(), args.end(), known);
     if (unknown != args.end()) {
-        err << command.program << ": unknown argument '" << *unknown << "'\n" << command.usage;
+        // TRANSLATORS: {program} is the program's name, {argument} what the user typed.
+        err << i18n::fill(i18n::tr("{program}: unknown argument '{argument}'"),
+                          {{"program", command.program}, {"argument", *unknown}})
+            << '\n'
+            << usage(command);
         return 2;
     }
     auto answer = std::find_if(args.begin(), args.end(), answered);
     if (answer == args.end()) return std::nullopt;
     if (std::string_view(*answer) == "--help")
-        out << command.usage;
+        out << usage(command);
     else
         out << command.program << ' ' << project_version() << '\n';
     return 0;

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "components/diagnostics.h"
+#include "i18n/tr.h"
 
 namespace brackwell {
 
@@ -54,7 +55,7 @@ Button::Button(std::string text, SDL_Surface& canvas, TTF_Font& buttonfont, int 
 void Button::render() {
     gfx::fill_rounded_rect(*canvas, buttonrect, CORNER_RADIUS,
                            gfx::Rgba{buttoncolour.r, buttoncolour.g, buttoncolour.b, 255});
-    const gfx::Surface label = gfx::render_text(*buttonfont, text, textcolour);
+    const gfx::Surface label = gfx::render_text(*buttonfont, i18n::tr(text.c_str()), textcolour);
     gfx::blend(*label, *canvas, x + width / 2 - label->w / 2, y + height / 2 - label->h / 2);
 }
 

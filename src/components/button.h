@@ -28,7 +28,7 @@ class Button {
            int width = 100, int height = 20, gfx::Rgb textcolour = BUTTON_BLACK,
            gfx::Rgb buttoncolour = BUTTON_GREY, Action function = {}, std::any args = {});
 
-    // Draws the button onto its canvas in its current colours.
+    // Draws the button onto its canvas in its current colours, its label in the player's language.
     void render();
     // Lights the button when `mousepos` lies on it, else gives it its default colours; and when
     // `clicking` (the point is a press's) and it lies on the button, fires the action. Whether
@@ -37,7 +37,7 @@ class Button {
     // Runs the action once; a failure is reported on the console and goes no further.
     void click();
 
-    std::string text;
+    std::string text;  // in English, as the console names it; drawn translated (i18n::tr)
     int x, y, width, height;
     SDL_Surface* canvas;  // the picture the button is drawn on
     TTF_Font* buttonfont;

@@ -52,6 +52,24 @@ std::filesystem::path resource_root() {
     return find_resource_root(executable_dir(), cwd);
 }
 
+// The folder of the catalogues for an executable in `exe_dir` started from `cwd`.
+std::filesystem::path find_catalogue_root(const std::filesystem::path& exe_dir,
+                                          const std::filesystem::path& cwd) {
+    const std::filesystem::path beside_assets = find_resource_root(exe_dir, cwd) / "locale";
+    std::error_code error;
+    if (exe_dir.empty() || std::filesystem::is_directory(beside_assets, error)) {
+        return beside_assets;
+    }
+    return (exe_dir / ".." / "share" / "locale").lexically_normal();
+}
+
+// The folder of the catalogues, looked up afresh on every call.
+std::filesystem::path catalogue_root() {
+    std::error_code error;
+    std::filesystem::path cwd = std::filesystem::current_path(error);
+    return find_catalogue_root(executable_dir(), cwd);
+}
+
 // The path to open for a relative asset path.
 std::string resource_path(std::string_view relative) {
     return (resource_root() / std::filesystem::path(relative)).string();

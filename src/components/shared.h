@@ -34,6 +34,13 @@ std::filesystem::path resource_root();
 // `exe_dir` (unknown) falls back to `cwd`.
 std::filesystem::path find_resource_root(const std::filesystem::path& exe_dir,
                                          const std::filesystem::path& cwd);
+// The folder of the translations' catalogues (<lang>/LC_MESSAGES/brackwell.mo): locale/ beside
+// assets/ where the resource root holds one (the build tree), else <prefix>/share/locale for
+// an installed game (<prefix>/games or <prefix>/bin).
+std::filesystem::path catalogue_root();
+// The same choice for an executable in `exe_dir` started from `cwd`, both absolute.
+std::filesystem::path find_catalogue_root(const std::filesystem::path& exe_dir,
+                                          const std::filesystem::path& cwd);
 // The path to open for a relative asset path such as "assets/title.png".
 std::string resource_path(std::string_view relative);
 

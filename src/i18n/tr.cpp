@@ -2,15 +2,55 @@
 
 #include <libintl.h>
 
+#include <algorithm>
+#include <clocale>
 #include <string>
 
 namespace brackwell::i18n {
 
 namespace {
 
-constexpr const char* DOMAIN = "brackwell";
+// The value of the header field `field` ("Language") of a catalogue's header, or "".
+std::string header_field(std::string_view header, std::string_view field) {
+    std::size_t at = 0;
+    while (at < header.size()) {
+        const std::size_t end = std::min(header.find('\n', at), header.size());
+        const std::string_view line = header.substr(at, end - at);
+        if (line.size() > field.size() && line.starts_with(field) && line[field.size()] == ':') {
+            std::string_view value = line.substr(field.size() + 1);
+            while (!value.empty() && value.front() == ' ') value.remove_prefix(1);
+            while (!value.empty() && value.back() == ' ') value.remove_suffix(1);
+            return std::string(value);
+        }
+        at = end + 1;
+    }
+    return "";
+}
 
 }  // namespace
+
+void start(const std::filesystem::path& catalogues) {
+    // Only the messages follow the environment: under a UTF-8 character type SDL gives the
+    // window's WM_NAME a type that the window system's tools do not read, and numbers and
+    // character classes stay as the program was written for. The texts come in UTF-8 anyway.
+    std::setlocale(LC_MESSAGES, "");
+    bindtextdomain(DOMAIN, catalogues.c_str());
+    bind_textdomain_codeset(DOMAIN, "UTF-8");
+    // The C library's messages are looked up where only the game's catalogues lie: strerror and
+    // std::error_code::message() stay English, as the console's readers (scripts) expect.
+    bindtextdomain("libc", catalogues.c_str());
+}
+
+std::string language() {
+    // The empty text's translation is the header of the catalogue that gettext chose.
+    std::string code = header_field(dgettext(DOMAIN, ""), "Language");
+    code = code.substr(0, code.find_first_of(".@"));
+    if (code.empty()) return "en";
+    for (char& c : code) {
+        if (c == '_') c = '-';
+    }
+    return code;
+}
 
 const char* tr(const char* text) { return dgettext(DOMAIN, text); }
 

@@ -4,14 +4,32 @@
 //
 // A translated text may hold slots, written {name}, which fill() replaces: a translator moves
 // them where the language wants them, so no sentence is ever glued together from pieces.
+//
+// The template po/brackwell.pot is extracted from the calls of tr, trc, trn and N_ (see
+// docs/translating.md); a text given to them as a variable is looked up but never extracted.
 #pragma once
 
+#include <filesystem>
 #include <initializer_list>
 #include <string>
 #include <string_view>
 #include <utility>
 
 namespace brackwell::i18n {
+
+// The text domain: the catalogues are <catalogues>/<language>/LC_MESSAGES/brackwell.mo.
+inline constexpr const char* DOMAIN = "brackwell";
+
+// Sets the messages' locale (LC_MESSAGES, the one category gettext reads) from the environment
+// (LANGUAGE, LC_ALL, LC_MESSAGES, LANG) and binds the text domain to `catalogues`, its texts
+// given in UTF-8; every other category stays "C". A locale that is not installed leaves the C
+// locale, and English, without a word. The C library's own messages (strerror) stay English, so
+// that every line on the console reads as before.
+void start(const std::filesystem::path& catalogues);
+
+// The language of the catalogue in use as a speech-dispatcher language code: "de", "pt-BR";
+// "en" when no catalogue is found (the texts of the code).
+std::string language();
 
 // The translation of `text`.
 const char* tr(const char* text);
@@ -22,6 +40,10 @@ const char* trc(const char* context, const char* text);
 
 // The translation of `one` or `many` for the number `n`, in the language's plural form.
 const char* trn(const char* one, const char* many, unsigned long n);
+
+// `text` itself: marks a text that is stored in English and translated where it is shown (with
+// tr), so that it is extracted into the template. Looks nothing up.
+constexpr const char* N_(const char* text) { return text; }
 
 // `pattern` with each {name} replaced by its value; a slot without a value stays as written.
 using Slot = std::pair<std::string_view, std::string_view>;

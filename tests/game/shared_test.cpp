@@ -34,12 +34,15 @@ TEST(UniformInt, StaysInRangeReachesBothEndsAndRepeatsForASeed) {
 }
 
 // Where the game looks for its assets: the directories made (each with assets/ in it, under a
-// scratch tree), the executable's directory ("" when it is unknown), and the root found.
+// scratch tree), the executable's directory ("" when it is unknown), the root found, and the
+// folder of the catalogues found (the executable's directory always holds a locale/, which
+// counts only where it is the resource root: the build tree).
 struct RootCase {
     const char* name;
     std::vector<const char*> made;
     const char* exe_dir;
     const char* root;
+    const char* catalogues;
 };
 
 class ResourceRootTest : public ::testing::TestWithParam<RootCase> {
@@ -63,28 +66,40 @@ TEST_P(ResourceRootTest, FindsTheFirstPlaceThatHoldsAssets) {
     // A share/brackwell without assets/ does not count.
     fs::create_directories(root_ / "prefix" / "share" / "brackwell");
     const fs::path exe_dir = *c.exe_dir ? root_ / c.exe_dir : fs::path();
+    if (!exe_dir.empty()) fs::create_directories(exe_dir / "locale");
     EXPECT_EQ(find_resource_root(exe_dir, root_ / "cwd"), root_ / c.root);
+    EXPECT_EQ(find_catalogue_root(exe_dir, root_ / "cwd"), root_ / c.catalogues);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Layouts, ResourceRootTest,
-    ::testing::Values(
-        RootCase{"BesideTheExecutableFirst",
-                 {"prefix/bin", "prefix/share/brackwell"},
-                 "prefix/bin",
-                 "prefix/bin"},
-        RootCase{"Installed", {"prefix/share/brackwell"}, "prefix/bin", "prefix/share/brackwell"},
-        // <prefix>/games with <prefix>/share/games/brackwell, as the Debian package has it; it
-        // comes before a plain share/brackwell beside it.
-        RootCase{"InstalledInTheGamesLayout",
-                 {"prefix/share/games/brackwell", "prefix/share/brackwell"},
-                 "prefix/games",
-                 "prefix/share/games/brackwell"},
-        RootCase{"NoAssetsFallBackToTheWorkingDirectory", {}, "prefix/bin", "cwd"},
-        RootCase{"NoKnownExecutableFallsBackToTheWorkingDirectory",
-                 {"prefix/share/brackwell"},
-                 "",
-                 "cwd"}),
+    ::testing::Values(RootCase{"BesideTheExecutableFirst",
+                               {"prefix/bin", "prefix/share/brackwell"},
+                               "prefix/bin",
+                               "prefix/bin",
+                               "prefix/bin/locale"},
+                      RootCase{"Installed",
+                               {"prefix/share/brackwell"},
+                               "prefix/bin",
+                               "prefix/share/brackwell",
+                               "prefix/share/locale"},
+                      // <prefix>/games with <prefix>/share/games/brackwell, as the Debian package
+                      // has it; it comes before a plain share/brackwell beside it.
+                      RootCase{"InstalledInTheGamesLayout",
+                               {"prefix/share/games/brackwell", "prefix/share/brackwell"},
+                               "prefix/games",
+                               "prefix/share/games/brackwell",
+                               "prefix/share/locale"},
+                      RootCase{"NoAssetsFallBackToTheWorkingDirectory",
+                               {},
+                               "prefix/bin",
+                               "cwd",
+                               "prefix/share/locale"},
+                      RootCase{"NoKnownExecutableFallsBackToTheWorkingDirectory",
+                               {"prefix/share/brackwell"},
+                               "",
+                               "cwd",
+                               "cwd/locale"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ResourcePath, JoinsTheRootAndIsAbsolute) {

@@ -58,6 +58,9 @@ expected=(
   /usr/share/man/man6/brackwell-uci.6.gz
   /usr/share/doc/brackwell/copyright
   /usr/share/doc/brackwell/changelog.gz
+  /usr/share/locale/de/LC_MESSAGES/brackwell.mo
+  /usr/share/locale/pt_BR/LC_MESSAGES/brackwell.mo
+  /usr/share/locale/ru/LC_MESSAGES/brackwell.mo
 )
 for size in 16 32 48 64 128 256; do
   expected+=("/usr/share/icons/hicolor/${size}x${size}/apps/brackwell.png")

@@ -9,7 +9,8 @@ namespace brackwell {
 
 struct GameResult {
     bool over = false;
-    std::string text;  // lower case, such as "black wins by checkmate"; empty while running
+    // Lower case, in English, such as "black wins by checkmate"; empty while running.
+    std::string text;
     friend bool operator==(const GameResult&, const GameResult&) = default;
 };
 

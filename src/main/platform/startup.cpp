@@ -9,6 +9,7 @@
 
 #include "components/media.h"
 #include "components/shared.h"
+#include "i18n/tr.h"
 #include "main/app_state.h"
 #include "main/archive/archive.h"
 #include "main/platform/early_assets.h"
@@ -109,17 +110,17 @@ void make_buttons(Shell& s) {
         b.emplace(text, *s.canvas, *s.font, r.x, r.y, r.w, r.h, BLACK_TEXT, BUTTON_GREY,
                   std::move(action));
     };
-    make(s.TAKEBACK_BUTTON, "takeback", TAKEBACK_BUTTON_RECT, takeback);
-    make(s.WHITE_BUTTON, "play game as white", WHITE_BUTTON_RECT, game_as_white);
-    make(s.BLACK_BUTTON, "play game as black", BLACK_BUTTON_RECT, game_as_black);
-    make(s.MENU_BUTTON, "back to menu", MENU_BUTTON_RECT, go_menu);
+    make(s.TAKEBACK_BUTTON, i18n::N_("takeback"), TAKEBACK_BUTTON_RECT, takeback);
+    make(s.WHITE_BUTTON, i18n::N_("play game as white"), WHITE_BUTTON_RECT, game_as_white);
+    make(s.BLACK_BUTTON, i18n::N_("play game as black"), BLACK_BUTTON_RECT, game_as_black);
+    make(s.MENU_BUTTON, i18n::N_("back to menu"), MENU_BUTTON_RECT, go_menu);
 }
 
 // The texts that never change.
 void render_fixed_texts(Shell& s) {
     s.menu_version_text = gfx::render_text(*s.font, "version " + std::string(VERSION), BLACK_TEXT);
     s.version_label = gfx::render_text(*s.font, "brackwell " + std::string(VERSION), BLACK_TEXT);
-    s.thinking_text = gfx::render_text(*s.font, "thinking...", WHITE_TEXT);
+    s.thinking_text = gfx::render_text(*s.font, i18n::tr("thinking..."), WHITE_TEXT);
 }
 
 }  // namespace

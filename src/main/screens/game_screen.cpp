@@ -4,6 +4,7 @@
 
 #include "components/mouse.h"
 #include "components/render.h"
+#include "i18n/tr.h"
 #include "main/input/press.h"
 #include "main/platform/shell.h"
 #include "main/screens/layout.h"
@@ -126,14 +127,20 @@ std::vector<std::size_t> character_starts(const std::string& text) {
 }  // namespace
 
 std::string save_failure_text(const GameNotSaved& not_saved) {
-    if (not_saved.folder.empty()) return "game not saved: " + not_saved.reason;
+    if (not_saved.folder.empty()) {
+        return i18n::fill(i18n::tr("game not saved: {reason}"), {{"reason", not_saved.reason}});
+    }
     return save_failure_line(not_saved.folder, not_saved.reason);
 }
 
 std::string save_failure_line(const std::string& folder, const std::string& reason) {
-    const auto line = [&](const std::string& shown) { return "in " + shown; };
+    // TRANSLATORS: the second line of the box of a failed save; {folder} is a path.
+    const auto line = [&](const std::string& shown) {
+        return i18n::fill(i18n::tr("in {folder}"), {{"folder", shown}});
+    };
     const auto text = [&](const std::string& shown) {
-        return "game not saved: " + reason + "\n" + line(shown);
+        return i18n::fill(i18n::tr("game not saved: {reason}"), {{"reason", reason}}) + "\n" +
+               line(shown);
     };
     if (text_width(line(folder)) <= SAVE_FAILURE_MAX_WIDTH) return text(folder);
     const std::vector<std::size_t> starts = character_starts(folder);

@@ -2,6 +2,7 @@
 
 #include "components/game/ends.h"
 #include "components/shared.h"
+#include "i18n/tr.h"
 #include "main/app_state.h"
 #include "main/input/keys.h"
 #include "main/input/press.h"
@@ -23,7 +24,10 @@ PictureInputs picture_inputs(ScreenMode screen) {
             // Nobody is thinking once the game has ended, even if the player's ending move left
             // a reply pending.
             .thinking = app.gen_next_move_flag && !app.game_over,
-            .result = app.game_over ? "game over: " + get_game_result(BOARD).text : "",
+            .result = app.game_over
+                          ? i18n::fill(i18n::tr("game over: {result}"),
+                                       {{"result", i18n::tr(get_game_result(BOARD).text.c_str())}})
+                          : "",
             .save_failure = app.game_over ? app.save_failure : "",
             .button_colours = {s.TAKEBACK_BUTTON->buttoncolour, s.WHITE_BUTTON->buttoncolour,
                                s.BLACK_BUTTON->buttoncolour, s.MENU_BUTTON->buttoncolour}};

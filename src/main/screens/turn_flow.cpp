@@ -3,6 +3,7 @@
 #include "components/game/ends.h"
 #include "components/game/engine.h"
 #include "components/shared.h"
+#include "i18n/tr.h"
 #include "main/app_state.h"
 #include "main/happenings.h"
 #include "main/input/press.h"
@@ -19,7 +20,7 @@ void find_result() {
     const GameResult result = get_game_result(BOARD);
     app.game_over = result.over;
     if (!app.game_over) return;
-    if (!was_over) happened(ResultFound{result.text});
+    if (!was_over) happened(ResultFound{i18n::tr(result.text.c_str())});
     if (take_press_in_ended_game() == EndedGamePress::takeback) happened(TakebackInEndedGame{});
 }
 

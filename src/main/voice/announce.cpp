@@ -8,6 +8,7 @@
 
 #include "components/game/captures.h"
 #include "components/shared.h"
+#include "i18n/tr.h"
 #include "main/app_state.h"
 #include "main/platform/seams.h"
 #include "main/platform/shell.h"
@@ -37,7 +38,8 @@ void say(Priority priority, std::string_view words) {
 // The channel starts the user's own server when none runs, and never one that SPEECHD_ADDRESS
 // names (speech/channel.h). Its failure wakes a sleeping loop, which says it at once.
 void turn_on() {
-    own_speaker = std::make_unique<ChannelSpeaker>(speech::ChannelOptions{.on_failure = wake_loop});
+    own_speaker = std::make_unique<ChannelSpeaker>(
+        speech::ChannelOptions{.language = i18n::language(), .on_failure = wake_loop});
     seams.speech = own_speaker.get();
     if (app.SCREEN_MODE == MENU_MODE) say(Priority::message, speech::menu_at_start());
 }

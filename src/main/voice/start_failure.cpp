@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "i18n/tr.h"
 #include "main/platform/seams.h"
 #include "main/voice/channel_speaker.h"
 
@@ -20,7 +21,8 @@ void say_start_failure(std::string_view words) {
     if (seams.speech) return seams.speech->say(speech::Priority::message, words);
     // Its end waits for the goodbye; the line's failure, if any, goes unsaid, as the program's
     // one line on standard error is already written.
-    ChannelSpeaker speaker(speech::ChannelOptions{.goodbye = START_FAILURE_GOODBYE});
+    ChannelSpeaker speaker(
+        speech::ChannelOptions{.language = i18n::language(), .goodbye = START_FAILURE_GOODBYE});
     speaker.say(speech::Priority::message, words);
 }
 
