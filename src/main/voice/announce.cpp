@@ -121,44 +121,6 @@ void turn_off() {
     own_speaker.reset();
 }
 
-}  // namespace
-
-void start_speech(std::optional<bool> wanted) {
-    last_message.clear();
-    if (seams.speech) return;
-    if (!wanted) {
-        desktop_switch =
-            std::make_unique<speech::ScreenReaderWatch>(speech::SCREEN_READER_TIMEOUT, wake_loop);
-    } else if (*wanted) {
-        turn_on();
-    }
-}
-
-void speech_pass() {
-    if (desktop_switch) {
-        std::optional<bool> enabled;
-        while (const auto state = desktop_switch->take()) enabled = state->enabled;
-        if (enabled == true && !seams.speech) turn_on();
-        if (enabled == false) turn_off();
-    }
-    if (auto* line = dynamic_cast<ChannelSpeaker*>(seams.speech)) {
-        if (const auto failure = line->channel.take_failure()) {
-            std::cerr << "brackwell: no speech: " << *failure << std::endl;
-        }
-    }
-}
-
-void stop_speech() {
-    desktop_switch.reset();
-    if (seams.speech == own_speaker.get()) seams.speech = nullptr;
-    own_speaker.reset();
-}
-
-void announce(const Happening& what) {
-    if (!seams.speech) return;
-    std::visit([](const auto& e) { hear(e); }, what);
-}
-
 // The answer to a question key in a game (P, H, V, L, T, A), read from the game as it stands;
 // empty for any other key.
 std::string answer_to(SDL_Keycode key) {
@@ -201,6 +163,44 @@ bool is_speech_key(SDL_Keycode key) {
         default:
             return false;
     }
+}
+
+}  // namespace
+
+void start_speech(std::optional<bool> wanted) {
+    last_message.clear();
+    if (seams.speech) return;
+    if (!wanted) {
+        desktop_switch =
+            std::make_unique<speech::ScreenReaderWatch>(speech::SCREEN_READER_TIMEOUT, wake_loop);
+    } else if (*wanted) {
+        turn_on();
+    }
+}
+
+void speech_pass() {
+    if (desktop_switch) {
+        std::optional<bool> enabled;
+        while (const auto state = desktop_switch->take()) enabled = state->enabled;
+        if (enabled == true && !seams.speech) turn_on();
+        if (enabled == false) turn_off();
+    }
+    if (auto* line = dynamic_cast<ChannelSpeaker*>(seams.speech)) {
+        if (const auto failure = line->channel.take_failure()) {
+            std::cerr << "brackwell: no speech: " << *failure << std::endl;
+        }
+    }
+}
+
+void stop_speech() {
+    desktop_switch.reset();
+    if (seams.speech == own_speaker.get()) seams.speech = nullptr;
+    own_speaker.reset();
+}
+
+void announce(const Happening& what) {
+    if (!seams.speech) return;
+    std::visit([](const auto& e) { hear(e); }, what);
 }
 
 bool speech_key(const SDL_KeyboardEvent& key) {
