@@ -18,7 +18,10 @@
 #include "main/platform/shell.h"
 #include "main/platform/startup.h"
 #include "main/screens/layout.h"
+#include "main/voice/announce.h"
+#include "speech/words.h"
 #include "support/shell_fixture.h"
+#include "support/speech_server.h"
 
 namespace brackwell::test {
 namespace {
@@ -283,6 +286,39 @@ TEST_F(GermanShellTest, TheMenuShowsTheCataloguesLabels) {
             .render();
     }
     EXPECT_TRUE(same_pixels(*expected, *shell().canvas));
+}
+
+// The game's own voice under a German locale, through a real speech-dispatcher: it asks the
+// server for German (SET LANGUAGE), and the menu, a label, the new game and the cursor are said
+// in the catalogue's German.
+TEST_F(GermanShellTest, TheVoiceAsksForGermanAndSpeaksTheCataloguesWords) {
+    SpeechServer server;
+    if (!server.failure().empty()) GTEST_SKIP() << server.failure();
+    const std::vector<PoEntry> german = read_po(PO_DIR / "de.po");
+    mouse.point = {5, 595};
+    start_speech(true);
+    run_pass();
+    push_key(SDLK_DOWN);
+    run_pass();
+    push_key(SDLK_RETURN);
+    run_pass();
+    run_pass();  // the game
+    push_key(SDLK_UP);
+    run_pass();  // the cursor on e2
+    stop_speech();
+
+    const std::string menu = translation(german, "brackwell, menu: Down to choose a colour");
+    const std::string label = translation(german, "play game as white");
+    ASSERT_NE(menu, "");
+    ASSERT_NE(label, "");
+    const std::string start = speech::game_start_words(chess::White);
+    const std::string cursor = speech::cursor_words(BOARD, chess::E2, std::nullopt, {});
+    EXPECT_NE(start, "new game, you play white");
+    EXPECT_NE(cursor, "e2, white pawn");
+    const std::vector<Heard> expected = {
+        {"MESSAGE", menu}, {"TEXT", label}, {"MESSAGE", start}, {"TEXT", cursor}};
+    EXPECT_EQ(server.await(expected.size()), expected);
+    EXPECT_TRUE(server.received("SET SELF LANGUAGE de"));
 }
 
 }  // namespace
