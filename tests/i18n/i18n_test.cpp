@@ -73,10 +73,23 @@ class Translation : public ::testing::TestWithParam<std::string> {
 
 // A translator moves the slots but keeps each one, and adds none: fill() would leave a stray
 // {name} on the screen, and a lost one would drop the folder or the reason.
+// A plural form keeps the plural's slots, but may say its number in words instead of {n}
+// ("a pawn", and in Russian "{n} пешка" for 21 as well as 1).
 TEST_P(Translation, KeepsEverySlotOfItsText) {
+    const auto without_number = [](std::multiset<std::string> names) {
+        names.erase("{n}");
+        return names;
+    };
     for (const PoEntry& e : entries) {
         for (const std::string& s : e.strings) {
-            EXPECT_EQ(slots(s), slots(e.id)) << e.id << "\n  ->\n" << s;
+            if (e.plural_id.empty()) {
+                EXPECT_EQ(slots(s), slots(e.id)) << e.id << "\n  ->\n" << s;
+                continue;
+            }
+            EXPECT_EQ(without_number(slots(s)), without_number(slots(e.plural_id)))
+                << e.plural_id << "\n  ->\n"
+                << s;
+            EXPECT_LE(slots(s).count("{n}"), 1u) << s;
         }
     }
 }

@@ -20,7 +20,8 @@ while read -r language; do
     entries=$((missing > 0 ? missing - 1 : 0))
     if [ "$entries" -gt 0 ]; then
       echo "FAIL: $language: $entries $kind texts:"
-      msgattrib --"$kind" --no-obsolete "$work/$language.po" | grep -A1 '^msgid ' | head -40
+      # Read whole, so that head's early end cannot stop the check of the next language.
+      msgattrib --"$kind" --no-obsolete "$work/$language.po" | grep -A1 '^msgid ' | sed -n 1,40p
       status=1
     fi
   done
