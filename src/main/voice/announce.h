@@ -2,11 +2,15 @@
 // tells it (happenings.h), handed to the speech seam (seams.h) in the words of speech/words.h.
 //
 // Text priority (a newer one replaces one not yet spoken): the cursor, the focus, a selection,
-// "thinking". Message priority (always spoken, in order): moves with check, the result, a new
-// game, the menu, a takeback, the archive. Answers (spoken in order, the older ones dropped
-// when the speech server falls behind, as the key can be pressed again): a refused takeback,
-// the board turned, and the two keys of speech's own: R repeats the last message or answer,
-// P reads the whole position.
+// a piece not the side to move's, "thinking". Message priority (always spoken, in order): moves
+// with check (and the swap of sides), the result, a new game, the menu, a takeback, the
+// archive. Answers (spoken in order, the older ones dropped when the speech server falls
+// behind, as the key can be pressed again): a refused takeback (also in an ended game), the
+// board turned, a press with nothing focused, and R's repeat of the last message or answer.
+// Readings (a newer one replaces an older one not yet spoken to its end): the keys' questions,
+// P the whole position, H the cursor's rank, V its file, L the last moves, T the turn and the
+// material, A the attackers of the cursor's square. Ctrl silences what is being said and
+// everything waiting.
 #pragma once
 
 #include <SDL.h>
@@ -18,13 +22,13 @@
 
 namespace brackwell {
 
-// Turns speech on (true), off (false), or as the desktop's screen reader is (none: asked on a
-// thread of its own; speech_pass takes the answer when it comes). A speaker a test has put in
-// the seam stays as it is. Never waits.
+// Turns speech on (true), off (false), or as the desktop's screen reader is (none: its switch
+// followed on a thread of its own; speech_pass turns speech on and off as it flips). A speaker a
+// test has put in the seam stays as it is. Never waits.
 void start_speech(std::optional<bool> wanted);
 
-// Once a pass: takes the desktop's answer, and writes "brackwell: no speech: <reason>" once
-// when the speech server cannot be reached or the line to it breaks. Never waits.
+// Once a pass: follows the desktop's switch, and writes "brackwell: no speech: <reason>" once
+// for each outage: the speech server cannot be reached, or the line to it breaks. Never waits.
 void speech_pass();
 
 // Hangs up, waiting a moment at most for what is queued to be handed over.
@@ -34,8 +38,8 @@ void stop_speech();
 // `what` carries, at the priority of its kind (above); nothing while speech is off.
 void announce(const Happening& what);
 
-// R repeats the last message (not a position P read), P reads the position; false for any
-// other key (a held key speaks once).
+// Ctrl, R and the question keys (above); false for any other key. A held key speaks once; the
+// questions say nothing on the menu.
 bool speech_key(const SDL_KeyboardEvent& key);
 
 }  // namespace brackwell
