@@ -113,18 +113,29 @@ namespace {
 
 using State = Channel::State;
 
+// While the line is down one message waits for it: the newest, but a text never in the place
+// of an earlier message of another kind (a move's words outweigh the cursor or "thinking").
+void keep_one(std::deque<Message>& queue) {
+    if (queue.size() <= 1) return;
+    const auto kept = std::find_if(queue.rbegin(), queue.rend(),
+                                   [](const Message& m) { return m.priority != Priority::text; });
+    Message waiting = std::move(kept == queue.rend() ? queue.back() : *kept);
+    queue.clear();
+    queue.push_back(std::move(waiting));
+}
+
 // The line is down (`absent`: no server there that may be started): the reason kept for
 // take_failure and the owner told once per outage (without the lock, and never once the end has
-// begun). What is queued is dropped, but for the newest message when `keep_newest`, or `in_hand`
-// when nothing is queued.
+// begun). What is queued, `in_hand` the oldest of it, is dropped, but for one message
+// (keep_one) when `keep_newest`.
 void go_down(State& state, std::string reason, bool keep_newest,
              std::optional<Message> in_hand = std::nullopt, bool absent = false) {
     std::unique_lock lock(state.mutex);
     state.absent = absent;
     auto& queue = state.queue;
-    if (keep_newest && queue.empty() && in_hand) queue.push_back(std::move(*in_hand));
+    if (keep_newest && in_hand) queue.push_front(std::move(*in_hand));
     if (!keep_newest) queue.clear();
-    while (queue.size() > 1) queue.pop_front();
+    keep_one(queue);
     state.sending = false;
     if (state.down) return;
     state.down = true;
@@ -473,7 +484,6 @@ void Channel::say(Priority priority, std::string text) {
     }
     std::unique_lock lock(state_->mutex);
     auto& queue = state_->queue;
-    if (state_->down) queue.clear();  // only the newest waits for the line to come back
     const auto drop = [&](Priority kind) {
         std::erase_if(queue, [&](const Message& m) { return m.priority == kind; });
     };
@@ -489,6 +499,7 @@ void Channel::say(Priority priority, std::string text) {
                        Message{priority, std::move(text)});
     }
     queue.push_back(Message{priority, std::move(text)});
+    if (state_->down) keep_one(queue);  // one message waits for the line to come back
     state_->wake.notify_all();
 }
 

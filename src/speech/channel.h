@@ -23,8 +23,9 @@
 // (the user's server started again at the default address, as at the start): at once when the
 // line had spoken, then after 1, 2, 4 ... s up to 30 s (`retry_first`, `retry_limit`), and at
 // the next message when no server was there at an address that is not to be started. While
-// the line is down only the newest message waits, and is spoken should the next attempt bring
-// the line back; a failed attempt drops it.
+// the line is down only one message waits, the newest (but a text never in the place of an
+// earlier message of another kind), and is spoken should the next attempt bring the line back;
+// a failed attempt drops it.
 #pragma once
 
 #include <chrono>

@@ -184,6 +184,28 @@ TEST(ChannelTest, AServerStartedAgainIsHeard) {
     EXPECT_EQ(spoken, (std::vector<std::string>{"white pawn e2 to e4", "black pawn e7 to e5"}));
 }
 
+// The server falls silent on a message while a move and "thinking" wait behind it: the line goes
+// down and comes back at once, and the move, not the text said after it, is the one kept.
+TEST(ChannelTest, WhileTheLineIsDownATextNeverTakesTheWaitingMovesPlace) {
+    test::SsipServer server([](const std::string& command, int message) {
+        return command == "<data>" && message == 2
+                   ? std::optional(test::SsipServer::Reply{test::SsipServer::Reply::silence, ""})
+                   : std::nullopt;
+    });
+    Channel channel({.reply_limit = 500ms});
+    channel.say(Priority::message, "white pawn e2 to e4");
+    ASSERT_TRUE(await_settled(channel));
+    channel.say(Priority::message, "black pawn e7 to e5");  // no answer: the line goes down
+    channel.say(Priority::message, "white knight g1 to f3");
+    channel.say(Priority::text, "thinking for black");
+    EXPECT_EQ(await_failure(channel), ssip::NO_ANSWER);
+    EXPECT_EQ(server.await(3),
+              (std::vector<std::string>{"white pawn e2 to e4", "black pawn e7 to e5",
+                                        "white knight g1 to f3"}));
+    ASSERT_TRUE(await_settled(channel));
+    EXPECT_EQ(server.spoken().size(), 3u);
+}
+
 // Waits (at most 20 s) until the voice of `server` has been given `line`; all it was given.
 std::vector<std::string> await_spoken(const SpeechServer& server, const std::string& line) {
     std::vector<std::string> spoken;

@@ -1,0 +1,196 @@
+// Speech as the desktop changes under a game in play, through the real frame loop: the
+// screen-reader switch flipped on a dbus-daemon of the test's own (the game follows it, as with
+// neither --speech nor --no-speech), and the speech server killed and started again.
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "e2e/game_fixture.h"
+#include "main/voice/announce.h"
+#include "main/voice/channel_speaker.h"
+#include "speech/words.h"
+#include "support/a11y_bus.h"
+#include "support/speech_server.h"
+
+namespace brackwell::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+// An environment variable set while this lives, and put back as it was after.
+class ScopedEnvironment {
+  public:
+    ScopedEnvironment(const char* name, const std::string& value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        ::setenv(name, value.c_str(), 1);
+    }
+    ~ScopedEnvironment() {
+        if (old_) {
+            ::setenv(name_, old_->c_str(), 1);
+        } else {
+            ::unsetenv(name_);
+        }
+    }
+    ScopedEnvironment(const ScopedEnvironment&) = delete;
+    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+  private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+// How many times the server has received `message`, once it has at all or 10 s have passed.
+std::size_t times_heard(const SpeechServer& server, const Heard& message) {
+    std::vector<Heard> heard = server.heard();
+    for (int i = 0; i < 500 && std::count(heard.begin(), heard.end(), message) == 0; ++i) {
+        std::this_thread::sleep_for(20ms);
+        heard = server.heard();
+    }
+    return std::size_t(std::count(heard.begin(), heard.end(), message));
+}
+
+class SpeechDesktopTest : public GameTest {
+  protected:
+    void TearDown() override {
+        stop_speech();
+        seams.speech = nullptr;
+        GameTest::TearDown();
+    }
+    // A key pressed and released in one pass; then what it said is handed over.
+    void key(SDL_Keycode k) {
+        push_key(k);
+        run_pass();
+        settle();
+    }
+    // Whether everything said has been handed to the server, waited for up to 10 s.
+    static bool settle() {
+        const auto* line = dynamic_cast<ChannelSpeaker*>(seams.speech);
+        for (int i = 0; i < 2000 && line && !line->channel.settled(); ++i) {
+            std::this_thread::sleep_for(5ms);
+        }
+        return !line || line->channel.settled();
+    }
+    // Passes, as the loop would run them, until speech is on (or off), for 5 s at most.
+    static bool await_speech(bool on) {
+        for (int i = 0; i < 500 && (seams.speech != nullptr) != on; ++i) {
+            std::this_thread::sleep_for(10ms);
+            run_pass();
+        }
+        return (seams.speech != nullptr) == on;
+    }
+    // Whether news woke the loop (an event of the game's own is waiting), within 5 s; the next
+    // pass takes it.
+    static bool await_wake() {
+        SDL_Event wake;
+        for (int i = 0; i < 500; ++i) {
+            if (SDL_PeepEvents(&wake, 1, SDL_PEEKEVENT, SDL_USEREVENT, SDL_LASTEVENT) > 0) {
+                return true;
+            }
+            std::this_thread::sleep_for(10ms);
+        }
+        return false;
+    }
+};
+
+// The switch off at the start: a move and the opponent's reply are silent. Turned on: the next
+// words reach the server. Turned off while the server still holds a message of the game's
+// (its voice takes 3 s for each): that message is never spoken, and the next words are not
+// sent. Turned on again: heard again.
+TEST_F(SpeechDesktopTest, SpeechFollowsTheDesktopsSwitchAsItFlipsMidGame) {
+    SpeechServer server(3);
+    if (!server.failure().empty()) GTEST_SKIP() << server.failure();
+    SessionBus bus;
+    if (!bus.running()) GTEST_SKIP() << "dbus-daemon cannot start here";
+    StandInLauncher launcher(bus.address(), false);
+    ASSERT_TRUE(launcher.owned());
+    const ScopedEnvironment session("DBUS_SESSION_BUS_ADDRESS", bus.address());
+
+    start_speech(std::nullopt);
+    ASSERT_TRUE(await_wake()) << "the desktop's first answer did not come";
+    run_pass();
+    EXPECT_EQ(seams.speech, nullptr);
+    mouse.point = {5, 595};
+    key(SDLK_DOWN);
+    key(SDLK_RETURN);  // the game, as White
+    key(SDLK_UP);      // e2
+    key(SDLK_SPACE);
+    key(SDLK_UP);
+    key(SDLK_UP);
+    key(SDLK_SPACE);  // e4
+    await_opponent();
+    ASSERT_EQ(app.cursor, chess::E4);
+    EXPECT_EQ(seams.speech, nullptr);
+
+    launcher.set(true);
+    ASSERT_TRUE(await_speech(true));
+    key(SDLK_LEFT);  // d4
+    key(SDLK_b);     // spoken while the next waits at the server
+    key(SDLK_b);
+    ASSERT_TRUE(settle());
+    ASSERT_EQ(server.await(3).size(), 3u);
+
+    launcher.set(false);
+    ASSERT_TRUE(await_speech(false));
+    key(SDLK_LEFT);  // c4, not said
+    launcher.set(true);
+    ASSERT_TRUE(await_speech(true));
+    key(SDLK_LEFT);  // b4
+    ASSERT_TRUE(settle());
+
+    const std::vector<Heard> expected = {{"TEXT", "d4, empty"},
+                                         {"MESSAGE", "black at the bottom"},
+                                         {"MESSAGE", "white at the bottom"},
+                                         {"TEXT", "b4, empty"}};
+    EXPECT_EQ(server.await(expected.size()), expected);
+    std::vector<std::string> spoken = server.spoken();
+    for (int i = 0; i < 1000 && std::count(spoken.begin(), spoken.end(), "b4, empty") == 0; ++i) {
+        std::this_thread::sleep_for(20ms);
+        spoken = server.spoken();
+    }
+    EXPECT_EQ(std::count(spoken.begin(), spoken.end(), "b4, empty"), 1)
+        << testing::PrintToString(spoken);
+    EXPECT_EQ(std::count(spoken.begin(), spoken.end(), "black at the bottom"), 1);
+    EXPECT_EQ(std::count(spoken.begin(), spoken.end(), "white at the bottom"), 0);
+    bool cancelled = server.received("CANCEL SELF");  // the log may trail the voice
+    for (int i = 0; i < 250 && !cancelled; ++i) {
+        std::this_thread::sleep_for(20ms);
+        cancelled = server.received("CANCEL SELF");
+    }
+    EXPECT_TRUE(cancelled);
+}
+
+// The server killed and a new one started on its socket between two moves: the next move is
+// heard by the new server (though "thinking" follows it while the line is still down), and
+// standard error says once that speech stopped.
+TEST_F(SpeechDesktopTest, AfterTheSpeechServerRestartsTheNextMoveIsHeardAndOneLineSaysSo) {
+    SpeechServer server;
+    if (!server.failure().empty()) GTEST_SKIP() << server.failure();
+    CapturedOutput err(std::cerr);
+    start_speech(true);
+    start_game(chess::White);
+    play("e4");
+    await_opponent();
+    ASSERT_TRUE(settle());
+    const chess::Move reply = BOARD.move_history().back();
+    const chess::Position before_reply = test::play({"e4"});
+    ASSERT_EQ(times_heard(server, {"MESSAGE", speech::move_words(before_reply, reply)}), 1u);
+
+    server.restart();
+    ASSERT_EQ(server.failure(), "");
+    const chess::Position before_move = BOARD;
+    play("Nf3");
+    const Heard move = {"MESSAGE", speech::move_words(before_move, BOARD.move_history().back())};
+    EXPECT_EQ(times_heard(server, move), 1u) << testing::PrintToString(server.heard());
+    await_opponent();
+    ASSERT_TRUE(settle());
+    passes(3);
+    const std::string said = err.str();
+    EXPECT_TRUE(said.starts_with("brackwell: no speech: ")) << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+}
+
+}  // namespace
+}  // namespace brackwell::test
