@@ -55,23 +55,29 @@ class SpeechGameTest : public GameTest {
         press_square(move.to_square);
         ASSERT_EQ(BOARD.move_history().back(), move) << san;
     }
+    // The game speaks through `speaker`'s line to the server; settle() then waits until all it
+    // said is handed over.
+    void speak_through(ChannelSpeaker& speaker) {
+        seams.speech = &speaker;
+        settle = [&speaker] {
+            for (int i = 0; i < 2000 && !speaker.channel.settled(); ++i) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        };
+    }
     std::function<void()> settle;
 };
 
 // The fool's mate from the keys, with a takeback on the way. The player, who plays White, also
-// makes Black's moves while the opponent thinks, as a press on a piece of the side to move may.
+// makes Black's moves while the opponent thinks, as a press on a piece of the side to move may,
+// and hears the sides swap each time.
 TEST_F(SpeechGameTest, AGameToMateByKeysIsHeardInOrderThroughTheSpeechServer) {
     SpeechServer server;
     if (!server.failure().empty()) GTEST_SKIP() << server.failure();
     TemporaryWorkingDirectory dir;
     {
         ChannelSpeaker speaker;
-        seams.speech = &speaker;
-        settle = [&] {
-            for (int i = 0; i < 2000 && !speaker.channel.settled(); ++i) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            }
-        };
+        speak_through(speaker);
         mouse.point = {5, 595};
         run_pass();
         key(SDLK_RETURN);  // nothing focused yet: how to choose
@@ -197,12 +203,7 @@ TEST_F(SpeechGameTest, ShortQuestionsCapturesAndSilenceAreHeardThroughTheSpeechS
     if (!server.failure().empty()) GTEST_SKIP() << server.failure();
     TemporaryWorkingDirectory dir;
     ChannelSpeaker speaker;
-    seams.speech = &speaker;
-    settle = [&] {
-        for (int i = 0; i < 2000 && !speaker.channel.settled(); ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-    };
+    speak_through(speaker);
     mouse.point = {5, 595};
     run_pass();
     key(SDLK_DOWN);
@@ -288,12 +289,7 @@ TEST_F(SpeechGameTest, AFailedSaveFromAPathThatIsNotUtf8IsHeardAndSoIsTheNext) {
     std::ofstream("games") << "a plain file\n";
     {
         ChannelSpeaker speaker;
-        seams.speech = &speaker;
-        settle = [&] {
-            for (int i = 0; i < 2000 && !speaker.channel.settled(); ++i) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            }
-        };
+        speak_through(speaker);
         mouse.point = {5, 595};
         run_pass();
         key(SDLK_DOWN);
