@@ -4,11 +4,11 @@
 #include <SDL_ttf.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
-#include <regex>
 #include <set>
 #include <system_error>
 
@@ -29,15 +29,26 @@ namespace {
 const std::filesystem::path PO_DIR = BRACKWELL_PO_DIR;
 const std::filesystem::path CATALOGUES = BRACKWELL_CATALOGUES;
 
-// The {slot} names of a text.
+// The {slot} names of a text: a brace, lower-case letters or '_', a brace. (Read by hand:
+// GCC 12's <regex> trips its own uninitialised-use warning in an optimised sanitizer build.)
 std::multiset<std::string> slots(const std::string& text) {
-    static const std::regex slot(R"(\{[a-z_]+\})");
+    const auto name_char = [](char c) { return (c >= 'a' && c <= 'z') || c == '_'; };
     std::multiset<std::string> names;
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), slot);
-         it != std::sregex_iterator(); ++it) {
-        names.insert(it->str());
+    for (std::size_t open = text.find('{'); open != std::string::npos;
+         open = text.find('{', open + 1)) {
+        std::size_t end = open + 1;
+        while (end < text.size() && name_char(text[end])) ++end;
+        if (end > open + 1 && end < text.size() && text[end] == '}') {
+            names.insert(text.substr(open, end - open + 1));
+        }
     }
     return names;
+}
+
+// A speech language code as the catalogue's file names it: "pt-BR" is po/pt_BR.po.
+std::string underscored(std::string code) {
+    std::replace(code.begin(), code.end(), '-', '_');
+    return code;
 }
 
 // The longest line of a text, in bytes of UTF-8 counted as characters.
@@ -224,10 +235,8 @@ TEST_P(LanguageTest, ComesFromTheEnvironmentAsForAnyGettextProgram) {
     EXPECT_EQ(i18n::language(), c.expected);
     const std::string po = std::string(c.expected) == "en" ? "" : c.expected;
     const std::string expected =
-        po.empty()
-            ? "takeback"
-            : translation(read_po(PO_DIR / (std::regex_replace(po, std::regex("-"), "_") + ".po")),
-                          "takeback");
+        po.empty() ? "takeback"
+                   : translation(read_po(PO_DIR / (underscored(po) + ".po")), "takeback");
     EXPECT_EQ(i18n::tr("takeback"), expected);
 }
 
