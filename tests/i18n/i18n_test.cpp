@@ -6,11 +6,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
 #include <set>
 #include <system_error>
+#include <thread>
 
 #include "gfx/gfx.h"
 #include "i18n/po_file.h"
@@ -19,6 +21,7 @@
 #include "main/platform/startup.h"
 #include "main/screens/layout.h"
 #include "main/voice/announce.h"
+#include "main/voice/channel_speaker.h"
 #include "speech/words.h"
 #include "support/shell_fixture.h"
 #include "support/speech_server.h"
@@ -319,14 +322,25 @@ TEST_F(GermanShellTest, TheVoiceAsksForGermanAndSpeaksTheCataloguesWords) {
     const std::vector<PoEntry> german = read_po(PO_DIR / "de.po");
     mouse.point = {5, 595};
     start_speech(true);
-    run_pass();
+    auto* line = dynamic_cast<ChannelSpeaker*>(seams.speech);
+    ASSERT_NE(line, nullptr);
+    // Each pass's words handed over before the next, as a player's keys come: a text waiting
+    // on a loaded machine would rightly give way to the next words.
+    const auto pass = [&] {
+        run_pass();
+        for (int i = 0; i < 2000 && !line->channel.settled(); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    };
+    pass();
     push_key(SDLK_DOWN);
-    run_pass();
+    pass();
     push_key(SDLK_RETURN);
-    run_pass();
-    run_pass();  // the game
+    pass();
+    pass();  // the game
     push_key(SDLK_UP);
-    run_pass();  // the cursor on e2
+    pass();  // the cursor on e2
+    EXPECT_EQ(line->channel.take_failure(), std::nullopt);
     stop_speech();
 
     const std::string menu = translation(german, "brackwell, menu: Down to choose a colour");
