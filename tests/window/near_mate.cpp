@@ -6,7 +6,6 @@
 #include "components/shared.h"
 #include "i18n/tr.h"
 #include "main/loop.h"
-#include "main/platform/platform.h"
 
 int main() {
     brackwell::i18n::start(brackwell::catalogue_root());
