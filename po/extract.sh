@@ -13,7 +13,7 @@ cd "$source_dir"
 
 find src -name '*.cpp' -o -name '*.h' | LC_ALL=C sort >"$work/sources"
 # --keyword= drops gettext's own names: only the game's four count.
-xgettext --language=C++ --from-code=UTF-8 --add-comments=TRANSLATORS --sort-by-file \
+xgettext --language=C++ --from-code=UTF-8 --add-comments=TRANSLATORS --sort-by-file --add-location=file \
   --keyword= --keyword=tr:1 --keyword=trc:1c,2 --keyword=trn:1,2 --keyword=N_ \
   --files-from="$work/sources" --output="$work/code.pot"
 xgettext --language=Desktop --keyword= --keyword=Name --keyword=GenericName --keyword=Comment \
@@ -23,6 +23,6 @@ xgettext --its=/usr/share/gettext/its/metainfo.its --output="$work/metainfo.pot"
 msgcat --use-first "$work/code.pot" "$work/desktop.pot" "$work/metainfo.pot" \
   --output="$work/all.pot"
 # msgcat drops the template's header fields; xgettext puts them back from the joined file.
-xgettext --language=PO --package-name=brackwell ${version:+--package-version="$version"} \
+xgettext --language=PO --add-location=file --package-name=brackwell ${version:+--package-version="$version"} \
   --msgid-bugs-address="https://brackwell.org/translations" --add-comments \
   --output="$output" "$work/all.pot"
