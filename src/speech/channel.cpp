@@ -262,7 +262,9 @@ class Session {
     bool speak(Priority priority, std::string_view text, bool& handed) {
         note_ends();
         if (priority == Priority::reading) stop_older_reading();
-        const char* wanted = priority == Priority::text ? "TEXT" : "MESSAGE";
+        const char* wanted = priority == Priority::text   ? "TEXT"
+                             : priority == Priority::away ? "PROGRESS"
+                                                          : "MESSAGE";
         if (priority_ != wanted) {
             if (connection_.command(std::string("SET SELF PRIORITY ") + wanted) != Verdict::taken) {
                 priority_.clear();
@@ -492,7 +494,7 @@ void Channel::say(Priority priority, std::string text) {
     if (priority == Priority::answer && queue.size() >= BEHIND) drop(Priority::answer);
     if (queue.size() >= QUEUE_LIMIT) drop(Priority::answer);
     if (queue.size() >= QUEUE_LIMIT) {
-        if (priority != Priority::message) return;
+        if (priority != Priority::message && priority != Priority::away) return;
         queue.clear();
         lock.unlock();
         return go_down(*state_, "the speech server falls too far behind", true,

@@ -59,12 +59,17 @@ TEST(ChannelTest, MessagesReachTheServerInOrderWithTheirPriorities) {
         channel.say(Priority::message, "white pawn e2 to e4");
         channel.say(Priority::message, "black pawn e7 to e5");
         ASSERT_TRUE(await_settled(channel));
+        channel.say(Priority::away, "white knight g1 to f3");
+        channel.say(Priority::away, "black wins");
+        ASSERT_TRUE(await_settled(channel));
         EXPECT_EQ(channel.take_failure(), std::nullopt);
     }
-    EXPECT_EQ(server.await(4), (std::vector<Heard>{{"MESSAGE", "new game, you play white"},
+    EXPECT_EQ(server.await(6), (std::vector<Heard>{{"MESSAGE", "new game, you play white"},
                                                    {"TEXT", "e2, white pawn"},
                                                    {"MESSAGE", "white pawn e2 to e4"},
-                                                   {"MESSAGE", "black pawn e7 to e5"}}));
+                                                   {"MESSAGE", "black pawn e7 to e5"},
+                                                   {"PROGRESS", "white knight g1 to f3"},
+                                                   {"PROGRESS", "black wins"}}));
 }
 
 // While the server hangs, the channel queues without waiting; a newer text replaces every
