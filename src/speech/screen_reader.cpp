@@ -435,8 +435,11 @@ void Watcher::answered_accessibility(const Pending& pending, const BusMessage& r
             return;
         }
         case Asked::children: {
+            // A registry that does not run yet (it is started for the first application) is
+            // asked again when it comes.
+            if (reply.error) return;
             const auto children = object_references(reply);
-            if (reply.error || !children) {
+            if (!children) {
                 return lose_accessibility("the accessibility registry's children cannot be read");
             }
             for (const auto& [name, path] : *children) ask_name(name, path);
@@ -464,8 +467,12 @@ void Watcher::signalled_accessibility(const BusMessage& signal) {
         if (!arguments || arguments->size() != 3) return;
         const std::string& name = (*arguments)[0];
         if (name == REGISTRY) {
-            // A registry started anew knows the applications that come after; none is known.
+            // A registry started now (or anew) is asked which applications it knows.
             registry_ = (*arguments)[2];
+            if (!registry_.empty()) {
+                ask_accessibility(Asked::children,
+                                  {REGISTRY, ROOT_PATH, ACCESSIBLE, "GetChildren", {}, false});
+            }
             return;
         }
         if ((*arguments)[2].empty() && readers_.erase(name) > 0) report({}, true);
