@@ -1,6 +1,7 @@
 // Speech as the desktop changes under a game in play, through the real frame loop: the
 // screen-reader switch flipped on a dbus-daemon of the test's own (the game follows it, as with
-// neither --speech nor --no-speech), and the speech server killed and started again.
+// neither --speech nor --no-speech), a screen reader that comes onto the accessibility bus of
+// at-spi2-core's own launcher and goes, and the speech server killed and started again.
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -73,9 +74,9 @@ class SpeechDesktopTest : public GameTest {
         }
         return !line || line->channel.settled();
     }
-    // Passes, as the loop would run them, until speech is on (or off), for 5 s at most.
-    static bool await_speech(bool on) {
-        for (int i = 0; i < 500 && (seams.speech != nullptr) != on; ++i) {
+    // Passes, as the loop would run them, until speech is on (or off), for `limit` at most.
+    static bool await_speech(bool on, std::chrono::milliseconds limit = 5s) {
+        for (int i = 0; i < limit / 10ms && (seams.speech != nullptr) != on; ++i) {
             std::this_thread::sleep_for(10ms);
             run_pass();
         }
@@ -160,6 +161,58 @@ TEST_F(SpeechDesktopTest, SpeechFollowsTheDesktopsSwitchAsItFlipsMidGame) {
         cancelled = server.received("CANCEL SELF");
     }
     EXPECT_TRUE(cancelled);
+}
+
+// A screen reader started by hand leaves the desktop's switch off: the game finds it among the
+// applications on the accessibility bus, speaks while it runs (the menu's words are heard as
+// speech comes on) and falls silent when it goes. Another application turns nothing on, nor
+// does a screen reader when the player asked for no speech.
+TEST_F(SpeechDesktopTest, SpeechFollowsAScreenReaderOnTheAccessibilityBus) {
+    SpeechServer server;
+    if (!server.failure().empty()) GTEST_SKIP() << server.failure();
+    SessionBus bus;
+    if (!bus.running()) GTEST_SKIP() << "dbus-daemon cannot start here";
+    AccessibilityLauncher launcher(bus);
+    if (!launcher.failure().empty()) GTEST_SKIP() << launcher.failure();
+    const ScopedEnvironment session("DBUS_SESSION_BUS_ADDRESS", bus.address());
+    const Heard menu = {"MESSAGE", speech::menu_at_start()};
+
+    const struct {
+        const char* name;
+        const char* application;     // its name on the accessibility bus
+        std::optional<bool> wanted;  // --speech, --no-speech, or neither
+        bool heard;
+    } cases[] = {
+        {"a screen reader comes and goes", "orca", std::nullopt, true},
+        {"another application", "gedit", std::nullopt, false},
+        {"no speech asked for", "orca", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::size_t heard_before = server.heard().size();
+        start_speech(c.wanted);
+        if (!c.wanted) {
+            ASSERT_TRUE(await_wake()) << "the desktop's first answer did not come";
+        }
+        run_pass();
+        EXPECT_EQ(seams.speech, nullptr);
+        std::optional<StandInApplication> application;
+        application.emplace(launcher.address(), c.application);
+        ASSERT_TRUE(application->embedded());
+        if (c.heard) {
+            ASSERT_TRUE(await_speech(true));
+            ASSERT_TRUE(settle());
+            EXPECT_EQ(server.await(heard_before + 1).back(), menu);
+            application.reset();
+            EXPECT_TRUE(await_speech(false));
+        } else {
+            EXPECT_FALSE(await_speech(true, 1s));
+        }
+        stop_speech();
+        application.reset();
+        std::this_thread::sleep_for(200ms);  // what else might have come has come by now
+        EXPECT_EQ(server.heard().size(), heard_before + (c.heard ? 1 : 0));
+    }
 }
 
 // The server killed and a new one started on its socket between two moves: the next move is
