@@ -13,6 +13,7 @@
 #include "main/happenings.h"
 #include "main/input/keys.h"
 #include "main/input/press.h"
+#include "main/input/reader_keys.h"
 #include "main/platform/shell.h"
 #include "main/platform/startup.h"
 #include "main/platform/view.h"
@@ -28,6 +29,29 @@ namespace brackwell {
 
 namespace {
 
+// The screen reader's modifier keys held now.
+ReaderModifiers reader_modifiers;
+
+// Whether the event is a key of the screen reader's own (reader_keys.h), which the game leaves
+// to it; follows its modifiers either way.
+bool take_screen_reader_key(const SDL_Event& event) {
+    if (event.type != SDL_KEYDOWN && event.type != SDL_KEYUP) return false;
+    const bool readers = is_screen_reader_key(reader_modifiers, event.key);
+    reader_modifiers = follow_reader_modifiers(reader_modifiers, event.key);
+    return readers;
+}
+
+// The keyboard focus went to another window (keys held then are released there, unseen
+// here), or came back.
+void window_focus(const SDL_WindowEvent& window) {
+    if (window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+        reader_modifiers = {};
+        window_left();
+    } else if (window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
+        window_back();
+    }
+}
+
 // Whether the event asks the program to end: a quit request, Escape, or the window destroyed
 // from outside.
 bool is_quit(const SDL_Event& event) {
@@ -42,6 +66,7 @@ void handle_event(const SDL_Event& event) {
     if (event.type == SDL_WINDOWEVENT) {
         // Resized, uncovered, restored: whatever happened, the window is shown anew.
         window_changed();
+        window_focus(event.window);
     }
     if (take_press_event(event)) return;
     switch (event.type) {
@@ -84,7 +109,7 @@ void handle_events() {
     bool quit = take_quit_signal();  // a quit request before this take
     if (quit) app.running = false;
     while (SDL_PollEvent(&event)) {
-        if (quit) continue;
+        if (quit || take_screen_reader_key(event)) continue;
         if (is_quit(event)) {
             app.running = false;
             quit = true;
@@ -149,6 +174,7 @@ void run_pass() {
 
 void reset_loop_state() {
     reset_app_state();
+    reader_modifiers = {};
     forget_press_and_picture();
 }
 

@@ -127,11 +127,16 @@ TEST_F(SpeechDesktopTest, SpeechFollowsTheDesktopsSwitchAsItFlipsMidGame) {
 
     launcher.set(true);
     ASSERT_TRUE(await_speech(true));
+    // Where the player is comes first, as speech comes on; spoken to its end before the keys.
+    const std::string arrival = "brackwell, game: you play white, white to move, cursor e4";
+    ASSERT_EQ(server.await(1), (std::vector<Heard>{{"MESSAGE", arrival}}));
+    for (int i = 0; i < 500 && server.spoken().empty(); ++i) std::this_thread::sleep_for(10ms);
+    std::this_thread::sleep_for(3200ms);
     key(SDLK_LEFT);  // d4
     key(SDLK_b);     // spoken while the next waits at the server
     key(SDLK_b);
     ASSERT_TRUE(settle());
-    ASSERT_EQ(server.await(3).size(), 3u);
+    ASSERT_EQ(server.await(4).size(), 4u);
 
     launcher.set(false);
     ASSERT_TRUE(await_speech(false));
@@ -141,10 +146,13 @@ TEST_F(SpeechDesktopTest, SpeechFollowsTheDesktopsSwitchAsItFlipsMidGame) {
     key(SDLK_LEFT);  // b4
     ASSERT_TRUE(settle());
 
-    const std::vector<Heard> expected = {{"TEXT", "d4, empty"},
-                                         {"MESSAGE", "black at the bottom"},
-                                         {"MESSAGE", "white at the bottom"},
-                                         {"TEXT", "b4, empty"}};
+    const std::vector<Heard> expected = {
+        {"MESSAGE", arrival},
+        {"TEXT", "d4, empty"},
+        {"MESSAGE", "black at the bottom"},
+        {"MESSAGE", "white at the bottom"},
+        {"MESSAGE", "brackwell, game: you play white, white to move, cursor c4"},
+        {"TEXT", "b4, empty"}};
     EXPECT_EQ(server.await(expected.size()), expected);
     std::vector<std::string> spoken = server.spoken();
     for (int i = 0; i < 1000 && std::count(spoken.begin(), spoken.end(), "b4, empty") == 0; ++i) {

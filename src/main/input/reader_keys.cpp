@@ -6,12 +6,15 @@ namespace {
 
 enum class Modifier { none, insert, caps_lock };
 
-// The modifier that `key` is: Insert, the keypad's 0 while Num Lock is off (its Insert), or
-// Caps Lock.
+// The modifier that `key` is, by its place or its meaning: Insert, the keypad's 0 while Num
+// Lock is off (its Insert), or Caps Lock.
 Modifier modifier_of(const SDL_Keysym& key) {
-    if (key.scancode == SDL_SCANCODE_CAPSLOCK) return Modifier::caps_lock;
-    if (key.scancode == SDL_SCANCODE_INSERT) return Modifier::insert;
-    if (key.scancode == SDL_SCANCODE_KP_0 && (key.mod & KMOD_NUM) == 0) return Modifier::insert;
+    const auto is = [&key](SDL_Scancode place, SDL_Keycode meaning) {
+        return key.scancode == place || key.sym == meaning;
+    };
+    if (is(SDL_SCANCODE_CAPSLOCK, SDLK_CAPSLOCK)) return Modifier::caps_lock;
+    if (is(SDL_SCANCODE_INSERT, SDLK_INSERT)) return Modifier::insert;
+    if (is(SDL_SCANCODE_KP_0, SDLK_KP_0) && (key.mod & KMOD_NUM) == 0) return Modifier::insert;
     return Modifier::none;
 }
 

@@ -7,6 +7,7 @@
 #include <variant>
 
 #include "components/game/captures.h"
+#include "components/game/ends.h"
 #include "components/shared.h"
 #include "i18n/tr.h"
 #include "main/app_state.h"
@@ -24,15 +25,32 @@ namespace {
 using speech::Priority;
 
 // The desktop's screen-reader switch while speech follows it, the speaker that start_speech
-// made, and the last message said (for R).
+// made, the last message said (for R), and whether the game's window is away (another window
+// has the keyboard focus).
 std::unique_ptr<speech::ScreenReaderWatch> desktop_switch;
 std::unique_ptr<ChannelSpeaker> own_speaker;
 std::string last_message;
+bool away = false;
 
 void say(Priority priority, std::string_view words) {
     if (!seams.speech) return;
     if (priority != Priority::text) last_message = words;
     seams.speech->say(priority, words);
+}
+
+std::string focus_words(KeyFocus focus);
+
+// Where the player is, in one sentence: the screen, the side, the turn or the result, and the
+// cursor or the focused button.
+std::string arrival_words() {
+    const std::string focus =
+        app.key_focus && *app.key_focus != KeyFocus::board ? focus_words(*app.key_focus) : "";
+    if (app.SCREEN_MODE == MENU_MODE) return speech::menu_arrival_words(focus);
+    const GameResult result = get_game_result(BOARD);
+    const std::string result_text = result.over ? i18n::tr(result.text.c_str()) : std::string();
+    const auto cursor = app.key_focus == KeyFocus::board ? app.cursor : std::nullopt;
+    return speech::game_arrival_words(app.PLAYER.value_or(chess::White), BOARD, result_text, cursor,
+                                      focus);
 }
 
 // The channel starts the user's own server when none runs, and never one that SPEECHD_ADDRESS
@@ -41,7 +59,8 @@ void turn_on() {
     own_speaker = std::make_unique<ChannelSpeaker>(
         speech::ChannelOptions{.language = i18n::language(), .on_failure = wake_loop});
     seams.speech = own_speaker.get();
-    if (app.SCREEN_MODE == MENU_MODE) say(Priority::message, speech::menu_at_start());
+    // A window that is away hears where it is when it comes back.
+    if (!away) say(Priority::message, arrival_words());
 }
 
 // The words of the cursor's square, with the selection in mind.
@@ -49,11 +68,11 @@ std::string cursor_words(const CursorView& view) {
     return speech::cursor_words(view.board, view.square, view.selected, view.moves);
 }
 
-// The words of a focused button, or of the board's cursor.
-std::string focus_words(const FocusMoved& focus) {
-    switch (focus.focus) {
+// The words of a focused button (none for the board).
+std::string focus_words(KeyFocus focus) {
+    switch (focus) {
         case KeyFocus::board:
-            return focus.cursor ? cursor_words(*focus.cursor) : std::string();
+            return {};
         case KeyFocus::takeback:
             return speech::takeback_button();
         case KeyFocus::back_to_menu:
@@ -64,6 +83,12 @@ std::string focus_words(const FocusMoved& focus) {
             return speech::play_button(chess::Black);
     }
     return {};
+}
+
+// The words of a focused button, or of the board's cursor.
+std::string focus_words(const FocusMoved& focus) {
+    if (focus.focus != KeyFocus::board) return focus_words(focus.focus);
+    return focus.cursor ? cursor_words(*focus.cursor) : std::string();
 }
 
 // The folder a saved game went to, as its path names it ("games").
@@ -169,6 +194,7 @@ bool is_speech_key(SDL_Keycode key) {
 
 void start_speech(std::optional<bool> wanted) {
     last_message.clear();
+    away = false;
     if (seams.speech) return;
     if (!wanted) {
         desktop_switch =
@@ -198,9 +224,32 @@ void stop_speech() {
     own_speaker.reset();
 }
 
+// While the window is away, the screen reader speaks for the window that has the focus: only
+// the opponent's move and the result are said, once each, at the priority that lets it speak
+// first.
+void hear_away(const Happening& what) {
+    if (const auto* move = std::get_if<MovePlayed>(&what); move && !move->by_player) {
+        say(Priority::away, speech::move_words(move->before, move->move));
+    } else if (const auto* result = std::get_if<ResultFound>(&what)) {
+        say(Priority::away, result->text);
+    }
+}
+
 void announce(const Happening& what) {
     if (!seams.speech) return;
+    if (away) return hear_away(what);
     std::visit([](const auto& e) { hear(e); }, what);
+}
+
+void window_left() {
+    away = true;
+    if (seams.speech) seams.speech->silence();
+}
+
+void window_back() {
+    if (!away) return;
+    away = false;
+    say(Priority::message, arrival_words());
 }
 
 bool speech_key(const SDL_KeyboardEvent& key) {
@@ -210,7 +259,9 @@ bool speech_key(const SDL_KeyboardEvent& key) {
     if (sym == SDLK_LCTRL || sym == SDLK_RCTRL) {
         seams.speech->silence();
     } else if (sym == SDLK_r) {
-        if (!last_message.empty()) seams.speech->say(Priority::answer, last_message);
+        // Before anything was said, where the player is.
+        if (last_message.empty()) last_message = arrival_words();
+        seams.speech->say(Priority::answer, last_message);
     } else if (app.SCREEN_MODE == GAME_MODE) {
         // Read on request, it is not what R repeats: that stays the game's last news.
         seams.speech->say(Priority::reading, answer_to(sym));
