@@ -144,8 +144,8 @@ bool do_i_want_stalemate(const Position& board, Colour colour) {
 
 // The first reply that mates, checks or stalemates, tried on one copy of the position.
 ReplyEnding can_opponent_end_game(const Position& imaginary_board) {
-    Position board = imaginary_board;
-    return first_ending_reply(board);
+    Position replies_tried_on = imaginary_board;
+    return first_ending_reply(replies_tried_on);
 }
 
 namespace {
