@@ -12,6 +12,7 @@
 
 #include "gfx/gfx.h"
 #include "main/platform/video_driver.h"
+#include "main/platform/ways_out.h"
 #include "speech/session_bus.h"
 
 namespace brackwell {
@@ -46,6 +47,10 @@ void Platform::start() {
     // A board game left open lets the screen blank and lock as the desktop says; SDL would hold
     // the screen saver off for as long as it runs.
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    // The game's own handlers end it on a signal even while SDL's start waits on the display;
+    // SDL's would only queue a quit request that nothing reads yet.
+    catch_quit_signals();
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // SDL's timer subsystem would start a thread of its own; the game sets no SDL timer.
     if (SDL_Init(SDL_INIT_EVENTS) != 0) {
         throw gfx::Error(std::string("cannot start SDL: ") + SDL_GetError());
