@@ -184,7 +184,7 @@ case $what in
     differ=$(compare -metric AE "$work/x11.png" "$work/shot.png" null: 2>&1) || true
     echo "pixels that differ from the menu under Xvfb: $differ"
     [ "$differ" = "0" ] || fail "$differ pixels differ from the menu under Xvfb"
-    grep -q 'xdg_toplevel.*set_app_id("brackwell")' "$work/game.err" || fail "no protocol trace"
+    grep -q 'xdg_toplevel.*set_app_id("org.brackwell.brackwell")' "$work/game.err" || fail "no protocol trace"
     ! grep -q 'create_inhibitor' "$work/game.err" || fail "an idle inhibitor: $(grep create_inhibitor "$work/game.err")"
     [ "$(view .inhibit_idle)" = "false" ] || fail "sway holds idle off for the window"
     end_game escape
