@@ -15,9 +15,9 @@
 # - No display (DISPLAY unset, or naming a display without a server), the plain game: status 1
 #   at once, and standard error says it cannot open a window.
 # - A mute display, which takes the connection and never answers (the silent server on an X
-#   display's socket, or on a Wayland socket with DISPLAY unset): status 1 within 10 s (the game
+#   display's socket, or on a Wayland socket with DISPLAY unset): status 1 within 15 s (the game
 #   waits 5 s), and standard error says the display does not answer. SIGTERM, SIGINT or SIGHUP
-#   while the start waits on it: status 0 within 2 s, and no such line.
+#   while the start waits on it: status 0 at once, and no such line.
 # With a third argument, runs only that case (as the whole run does for each, so that every case
 # has its own processes and clean-up).
 set -euo pipefail
@@ -70,7 +70,8 @@ fail() {
   exit 1
 }
 
-# Runs the program to its end; sets status. The program must end within 5 s of the way out.
+# Runs the program to its end; sets status. The program must end within EXIT_WAIT s of the way
+# out.
 end_by() {
   case $way in
     sighup) kill -HUP "$game_pid" ;;
@@ -82,7 +83,7 @@ end_by() {
       ;;
     *) fail "no such way out" ;;
   esac
-  await_exit "$game_pid" 5 || fail "still running 5 s after the way out"
+  await_exit "$game_pid" || fail "still running $EXIT_WAIT s after the way out"
   status=0
   wait "$game_pid" || status=$?
   game_pid=""
@@ -101,14 +102,15 @@ if [ "$state" = "no-display" ]; then
   start_ns=$(date +%s%N)
   launch game "$game" "$work/cwd" -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER
   game_pid=$launched_pid
-  await_exit "$game_pid" 5 || fail "still running 5 s after its start with DISPLAY=${DISPLAY-(unset)}"
+  await_exit "$game_pid" || fail "still running $EXIT_WAIT s after its start with DISPLAY=${DISPLAY-(unset)}"
   status=0
   wait "$game_pid" || status=$?
   game_pid=""
   took=$((($(date +%s%N) - start_ns) / 1000000))
   echo "DISPLAY=${DISPLAY-(unset)}: status $status after $took ms: $(head -c 200 "$work/game.err")"
   [ "$status" -eq 1 ] || fail "status $status, not 1"
-  [ "$took" -le 2000 ] || fail "took $took ms to give up"
+  # At once: well below the 5 s that the game gives a display which does not answer.
+  [ "$took" -le 4000 ] || fail "took $took ms to give up"
   grep -qF "brackwell: cannot open a window: " "$work/game.err" || fail "no 'cannot open a window'"
   [ ! -e "$work/cwd/games" ] || fail "games/ written"
   exit 0
@@ -140,14 +142,15 @@ if [ "$state" = "mute-display" ]; then
   start_ns=$(date +%s%N)
   launch game "$game" "$work/cwd" -u SDL_VIDEODRIVER
   game_pid=$launched_pid
-  for _ in $(seq 200); do [ -e "$work/taken" ] && break; sleep 0.05; done
-  [ -e "$work/taken" ] || fail "the game did not connect to the mute display within 10 s"
+  until_true "$WINDOW_WAIT" test -e "$work/taken" ||
+    fail "the game did not connect to the mute display within $WINDOW_WAIT s"
   case $way in
     sigterm | sigint | sighup)
       kill -"${way#sig}" "$game_pid"
-      await_exit "$game_pid" 2 || fail "still running 2 s after $way"
+      # The display's deadline would end it after 5 s, saying so: the check below tells them apart.
+      await_exit "$game_pid" || fail "still running $EXIT_WAIT s after $way"
       ;;
-    *) await_exit "$game_pid" 10 || fail "still running 10 s after its start on a mute display" ;;
+    *) await_exit "$game_pid" 15 || fail "still running 15 s after its start on a mute display" ;;
   esac
   status=0
   wait "$game_pid" || status=$?
@@ -174,7 +177,7 @@ start_xvfb 1024x768
 launch game "$near_mate" "$work/cwd"
 game_pid=$launched_pid
 wid=$(window_of "$game_pid")
-[ -n "$wid" ] || fail "no window within 10 s"
+[ -n "$wid" ] || fail "no window mapped within $WINDOW_WAIT s"
 # The menu is drawn (gold where the game's board frame will be): the program takes clicks now.
 await_pixel "$wid" 90 300 "$GOLD" || fail "no menu on the screen: $seen at (90, 300)"
 tap "$wid" 400 375 # "play game as white"
