@@ -354,7 +354,7 @@ std::string saved_at(int day, int hour) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Languages, WordsTest,
+    Translations, WordsTest,
     ::testing::Values(
         WordsCase{"EnPassant_en", nullptr, en_passant_words,
                   "white pawn e5 takes pawn d5 en passant, to d6"},
