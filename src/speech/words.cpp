@@ -682,6 +682,9 @@ std::string not_saved_words(std::string_view folder, std::string_view reason) {
                 {{"folder", folder}, {"reason", reason}});
 }
 
+// TRANSLATORS: the label of the button that takes back the player's last move and the reply
+// (a word that names taking moves back, not "cancel"); it fits a button 180 pixels wide at the
+// game's font.
 std::string takeback_button() { return tr("takeback"); }
 
 std::string back_to_menu_button() { return tr("back to menu"); }
