@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <map>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -41,6 +42,10 @@ constexpr auto START_WAIT = 500ms;
 constexpr auto BEGUN_WAIT = 50ms;
 // The longest text kept of one message (a position read by P is under 1 KiB).
 constexpr std::size_t TEXT_LIMIT = 16 * 1024;
+// How long news while the window is away waits for more to go with it. speech-dispatcher speaks
+// only the last of progress messages that come while something is spoken: the opponent's move
+// and the result found a frame after it go as one message.
+constexpr auto JOIN_WAIT = 250ms;
 
 // A part of the client's name as the protocol allows it: letters, digits, '-' and '_'.
 std::string name_part(std::string part) {
@@ -84,6 +89,7 @@ bool language_code(std::string_view code) {
 struct Message {
     Priority priority;
     std::string text;
+    ssip::Clock::time_point at;  // when it was said
 };
 
 }  // namespace
@@ -101,6 +107,9 @@ struct Channel::State {
     std::deque<Message> queue;
     bool sending = false;        // the worker holds a message taken from the queue
     bool cancel_wanted = false;  // cancel() was called; the worker sends CANCEL SELF next
+    // step_aside() was called: the texts of the news to say again after the cancel, if the
+    // server has not ended them yet.
+    std::vector<std::string> news;
     bool ending = false;
     bool down = false;
     bool absent = false;  // down, and no server there that may be started: a message retries
@@ -276,16 +285,32 @@ class Session {
         if (connection_.command("SPEAK") != Verdict::taken) return false;
         handed = true;
         if (connection_.data(ssip::speak_data(text)) != Verdict::taken) return false;
-        note_queued(priority);
+        note_queued(priority, text);
         return true;
     }
 
-    // Stops what the server speaks or holds of this client.
-    void cancel() {
+    // Stops what the server speaks or holds of this client; then says again, at away
+    // priority and in order, the messages handed over whose text is among `news` and that the
+    // server has not ended.
+    void cancel(const std::vector<std::string>& news = {}) {
         settle_start();
+        std::vector<std::string> again;
+        for (const long id : waiting_) {
+            const auto text = texts_.find(id);
+            if (text == texts_.end()) continue;
+            if (std::find(news.begin(), news.end(), text->second) != news.end()) {
+                again.push_back(text->second);
+            }
+        }
         connection_.command("CANCEL SELF");
         waiting_.clear();
+        texts_.clear();
         reading_.reset();
+        if (again.empty()) return;
+        std::string joined = again.front();
+        for (std::size_t i = 1; i < again.size(); ++i) joined += ". " + again[i];
+        bool handed = false;
+        speak(Priority::away, joined, handed);
     }
 
     void quit() { connection_.command("QUIT"); }
@@ -304,7 +329,7 @@ class Session {
     }
 
     // Records the message just queued when it must not be cut, or is the newest reading.
-    void note_queued(Priority priority) {
+    void note_queued(Priority priority, std::string_view text) {
         const auto id = connection_.queued_id();
         starting_ = id;
         begun_.reset();
@@ -316,6 +341,7 @@ class Session {
             // Beyond this many, ends the server never sent are more likely than a long queue.
             if (waiting_.size() >= 64) unsure_ = true;
             waiting_.push_back(*id);
+            texts_[*id] = text;
         }
     }
 
@@ -328,6 +354,7 @@ class Session {
             }
             if (event.code != 702 && event.code != 703) continue;
             std::erase(waiting_, event.message);
+            texts_.erase(event.message);
             if (reading_ == event.message) reading_.reset();
         }
     }
@@ -343,10 +370,11 @@ class Session {
     ssip::Connection connection_;
     std::string priority_;  // as last set; empty when unknown
     bool notified_ = false;
-    bool unsure_ = false;           // some message's end cannot be known: no reading is stopped
-    std::vector<long> waiting_;     // messages not to be cut, not yet ended at the server
-    std::optional<long> reading_;   // the newest reading, not yet ended at the server
-    std::optional<long> starting_;  // the last message handed over, not yet begun or ended
+    bool unsure_ = false;        // some message's end cannot be known: no reading is stopped
+    std::vector<long> waiting_;  // messages not to be cut, not yet ended at the server
+    std::map<long, std::string> texts_;  // their texts
+    std::optional<long> reading_;        // the newest reading, not yet ended at the server
+    std::optional<long> starting_;       // the last message handed over, not yet begun or ended
     std::optional<Clock::time_point> begun_;  // when it began, if it has
 };
 
@@ -354,6 +382,7 @@ class Session {
 struct Next {
     enum Kind { speak, cancel, lost, end } kind;
     Message message = {};
+    std::vector<std::string> news = {};  // for a cancel: what to say again
 };
 
 // The next thing to do: a cancel asked for, a message to hand over, the line lost (it went
@@ -361,18 +390,34 @@ struct Next {
 Next next_message(State& state) {
     std::unique_lock lock(state.mutex);
     state.sending = false;
-    state.wake.wait(lock, [&] {
-        return state.ending || state.down || state.cancel_wanted || !state.queue.empty();
-    });
-    if (state.down) return {Next::lost};
-    if (state.cancel_wanted) {
-        state.cancel_wanted = false;
-        state.sending = true;
-        return {Next::cancel};
+    for (;;) {
+        state.wake.wait(lock, [&] {
+            return state.ending || state.down || state.cancel_wanted || !state.queue.empty();
+        });
+        if (state.down) return {Next::lost};
+        if (state.cancel_wanted) {
+            state.cancel_wanted = false;
+            state.sending = true;
+            return {Next::cancel, {}, std::exchange(state.news, {})};
+        }
+        if (state.queue.empty()) return {Next::end};
+        // Away news alone waits a moment for more to go with it.
+        const auto due = state.queue.front().at + JOIN_WAIT;
+        if (state.queue.front().priority != Priority::away || state.queue.size() > 1 ||
+            state.ending || Clock::now() >= due) {
+            break;
+        }
+        state.wake.wait_until(lock, due, [&] {
+            return state.ending || state.down || state.cancel_wanted || state.queue.size() != 1;
+        });
     }
-    if (state.queue.empty()) return {Next::end};
     Next next{Next::speak, std::move(state.queue.front())};
     state.queue.pop_front();
+    while (next.message.priority == Priority::away && !state.queue.empty() &&
+           state.queue.front().priority == Priority::away) {
+        next.message.text += ". " + state.queue.front().text;
+        state.queue.pop_front();
+    }
     state.sending = true;
     return next;
 }
@@ -394,6 +439,7 @@ void come_up(State& state) {
     state.down = false;
     state.absent = false;
     state.cancel_wanted = false;  // a new connection holds nothing to cancel
+    state.news.clear();
 }
 
 // Hands every message over on `session` until the end (true) or the line goes down (false);
@@ -405,7 +451,7 @@ bool serve(State& state, Session& session, Retry& retry, std::optional<Message>&
         if (next.kind == Next::end) return true;
         if (next.kind == Next::lost) return false;
         if (next.kind == Next::cancel) {
-            session.cancel();
+            session.cancel(next.news);
             continue;
         }
         in_hand = std::move(next.message);
@@ -498,9 +544,9 @@ void Channel::say(Priority priority, std::string text) {
         queue.clear();
         lock.unlock();
         return go_down(*state_, "the speech server falls too far behind", true,
-                       Message{priority, std::move(text)});
+                       Message{priority, std::move(text), Clock::now()});
     }
-    queue.push_back(Message{priority, std::move(text)});
+    queue.push_back(Message{priority, std::move(text), Clock::now()});
     if (state_->down) keep_one(queue);  // one message waits for the line to come back
     state_->wake.notify_all();
 }
@@ -508,6 +554,21 @@ void Channel::say(Priority priority, std::string text) {
 void Channel::cancel() {
     std::lock_guard lock(state_->mutex);
     state_->queue.clear();
+    state_->news.clear();
+    if (!state_->down) state_->cancel_wanted = true;
+    state_->wake.notify_all();
+}
+
+void Channel::step_aside(std::vector<std::string> news) {
+    std::lock_guard lock(state_->mutex);
+    const auto is_news = [&news](const Message& m) {
+        return m.priority == Priority::away ||
+               (m.priority == Priority::message &&
+                std::find(news.begin(), news.end(), m.text) != news.end());
+    };
+    std::erase_if(state_->queue, [&](const Message& m) { return !is_news(m); });
+    for (Message& m : state_->queue) m.priority = Priority::away;
+    state_->news = std::move(news);
     if (!state_->down) state_->cancel_wanted = true;
     state_->wake.notify_all();
 }

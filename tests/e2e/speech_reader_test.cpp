@@ -97,8 +97,7 @@ TEST_F(SpeechReaderTest, AwayTheReadingsStopAndOnlyTheMoveAndResultAreSaidThenWh
         {"TEXT", "e2, white pawn"},
         {"MESSAGE", position},
         {"TEXT", "d2, white pawn"},
-        {"PROGRESS", speech::move_words(before, mate)},
-        {"PROGRESS", "black wins by checkmate"},
+        {"PROGRESS", speech::move_words(before, mate) + ". black wins by checkmate"},
         {"MESSAGE", "brackwell, game: you play white, black wins by checkmate, cursor d2"}};
     EXPECT_EQ(server.await(expected.size()), expected);
     std::this_thread::sleep_for(300ms);  // anything more would have come by now
@@ -112,6 +111,32 @@ TEST_F(SpeechReaderTest, AwayTheReadingsStopAndOnlyTheMoveAndResultAreSaidThenWh
     EXPECT_EQ(std::count(spoken.begin(), spoken.end(), "d2, white pawn"), 0)
         << testing::PrintToString(spoken);
     EXPECT_EQ(std::count(spoken.begin(), spoken.end(), expected[4].second), 1);
+}
+
+// The opponent's move is being said (the voice takes 2 s) when the window loses the focus: it
+// is cut with the rest, and said again after the cancel at progress priority, so that a player
+// who left at that moment still hears it once whole.
+TEST_F(SpeechReaderTest, TheOpponentsMoveCutByTheWindowGoingIsSaidAgainAway) {
+    SpeechServer server(2);
+    if (!server.failure().empty()) GTEST_SKIP() << server.failure();
+    start_game(chess::White);
+    BOARD = test::play({"e4"});
+    app.gen_next_move_flag = true;
+    app.gen_next_move_timer = app.frame + 2;
+    ChannelSpeaker speaker;
+    speak_through(speaker);
+    await_opponent();
+    ASSERT_TRUE(settle());
+    const std::string reply = speech::move_words(test::play({"e4"}), BOARD.move_history().back());
+    std::vector<std::string> spoken = server.spoken();
+    for (int i = 0; i < 500 && spoken.empty(); ++i) {
+        std::this_thread::sleep_for(10ms);
+        spoken = server.spoken();
+    }
+    focus(false);
+    const std::vector<Heard> expected = {{"MESSAGE", reply}, {"PROGRESS", reply}};
+    EXPECT_EQ(server.await(expected.size()), expected);
+    EXPECT_TRUE(server.received("CANCEL SELF"));
 }
 
 // Keys pressed while Insert or Caps Lock is held are the screen reader's: none moves the cursor

@@ -4,7 +4,9 @@
 #include <iostream>
 #include <memory>
 #include <string>
+#include <utility>
 #include <variant>
+#include <vector>
 
 #include "components/game/captures.h"
 #include "components/game/ends.h"
@@ -31,6 +33,9 @@ std::unique_ptr<speech::ScreenReaderWatch> desktop_switch;
 std::unique_ptr<ChannelSpeaker> own_speaker;
 std::string last_message;
 bool away = false;
+// The news said last while the window had the focus (the opponent's move, the result): what a
+// window going away must not lose if it is not yet spoken to its end.
+std::vector<std::string> news;
 
 void say(Priority priority, std::string_view words) {
     if (!seams.speech) return;
@@ -103,7 +108,9 @@ void hear(const MovePlayed& e) {
         return say(Priority::message,
                    speech::swap_words(e.before.side_to_move(), e.before, e.move));
     }
-    say(Priority::message, speech::move_words(e.before, e.move));
+    const std::string words = speech::move_words(e.before, e.move);
+    if (!e.by_player) news = {words};
+    say(Priority::message, words);
 }
 void hear(const OpponentThinking& e) { say(Priority::text, speech::thinking_words(e.machine)); }
 void hear(const TakenBack& e) { say(Priority::message, speech::takeback_words(e.before)); }
@@ -119,7 +126,10 @@ void hear(const Selected& e) {
 }
 void hear(const NothingSelected&) { say(Priority::text, speech::nothing_selected()); }
 void hear(const NotYours& e) { say(Priority::text, speech::not_yours_words(e.board, e.square)); }
-void hear(const ResultFound& e) { say(Priority::message, e.text); }
+void hear(const ResultFound& e) {
+    news.push_back(e.text);
+    say(Priority::message, e.text);
+}
 void hear(const GameSaved& e) {
     say(Priority::message, speech::saved_words(folder_of(e.path), e.local));
 }
@@ -195,6 +205,7 @@ bool is_speech_key(SDL_Keycode key) {
 void start_speech(std::optional<bool> wanted) {
     last_message.clear();
     away = false;
+    news.clear();
     if (seams.speech) return;
     if (!wanted) {
         desktop_switch =
@@ -243,7 +254,7 @@ void announce(const Happening& what) {
 
 void window_left() {
     away = true;
-    if (seams.speech) seams.speech->silence();
+    if (seams.speech) seams.speech->step_aside(std::exchange(news, {}));
 }
 
 void window_back() {
