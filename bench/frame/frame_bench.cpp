@@ -16,9 +16,9 @@
 #include "components/shared.h"
 #include "main/app_state.h"
 #include "main/loop.h"
+#include "main/platform/layout.h"
 #include "main/platform/seams.h"
 #include "main/platform/startup.h"
-#include "main/screens/layout.h"
 #include "main/screens/menu.h"
 #include "support/chess.h"
 #include "support/doubles.h"
@@ -35,7 +35,7 @@ class Session {
         setenv("SDL_AUDIODRIVER", "dummy", 0);
         if (!std::filesystem::exists("assets")) std::filesystem::current_path(BRACKWELL_BUILD_DIR);
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-        reset_loop_state();
+        reset_app_state();
         seams = Seams{&mouse, &clock, &random, &sounds, {}};
         program = start_up();
     }

@@ -20,6 +20,16 @@ std::int64_t next_move_due() {
     return app.frame + uniform_int(*seams.random, MIN_PAUSE, MAX_PAUSE);
 }
 
+const GameResult& board_result() {
+    KnownResult& known = app.known_result;
+    if (known.position != BOARD.repetition_key() ||
+        known.halfmove_clock != BOARD.halfmove_clock() || known.history != BOARD.move_history()) {
+        known = {BOARD.repetition_key(), BOARD.halfmove_clock(), BOARD.move_history(),
+                 get_game_result(BOARD)};
+    }
+    return known.result;
+}
+
 void clear_selection() {
     app.sel_square.reset();
     app.piece_moves.clear();

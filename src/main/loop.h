@@ -36,11 +36,6 @@ bool nothing_can_change();
 // frames but are not counted in frame.
 void run_pass();
 
-// Sets everything a pass reads to its start value, so that a test or a new shell begins clean:
-// the application state and BOARD (reset_app_state), the press under way (reset_press) and the
-// picture last drawn (forget_drawn_picture).
-void reset_loop_state();
-
 // Runs passes while running is true.
 void run_loop();
 

@@ -6,9 +6,9 @@
 #include "components/shared.h"
 #include "main/app_state.h"
 #include "main/happenings.h"
+#include "main/platform/layout.h"
 #include "main/platform/seams.h"
 #include "main/platform/view.h"
-#include "main/screens/layout.h"
 
 namespace brackwell {
 
@@ -97,11 +97,13 @@ void move_cursor(int right, int down) {
     if (!app.cursor) {
         app.cursor = first_cursor_square();
     } else if (shown) {
-        // Along the screen's columns and rows, whichever way the board is turned.
-        const SDL_Rect r = square_rect(*app.cursor, app.FLIP_BOARD);
-        const int column = (r.x / SQUARE_SIZE + right + 8) % 8;
-        const int row = (r.y / SQUARE_SIZE + down + 8) % 8;
-        app.cursor = square_at({column * SQUARE_SIZE, row * SQUARE_SIZE}, {0, 0}, app.FLIP_BOARD);
+        // Along the screen's columns and rows, whichever way the board is turned: on a turned
+        // board right is towards the a-file and down towards the eighth rank.
+        const int files = app.FLIP_BOARD ? -right : right;
+        const int ranks = app.FLIP_BOARD ? down : -down;
+        const int file = (chess::file_of(*app.cursor) + files + 8) % 8;
+        const int rank = (chess::rank_of(*app.cursor) + ranks + 8) % 8;
+        app.cursor = chess::make_square(file, rank);
     }
     lead();
     happened(CursorMoved{cursor_view(*app.cursor)});
@@ -152,9 +154,20 @@ void pointer_moved(Point window_point) {
     if (app.keys_lead && window_point != app.pointer_at_lead) app.keys_lead = false;
 }
 
-std::optional<Point> key_press_point() {
+std::optional<KeyPress> key_press() {
     if (!app.keys_lead || !app.key_focus) return std::nullopt;
-    return focus_point(*app.key_focus);
+    if (app.key_focus == KeyFocus::board) {
+        return KeyPress{std::nullopt, app.cursor.value_or(first_cursor_square())};
+    }
+    return KeyPress{focus_point(*app.key_focus), std::nullopt};
+}
+
+std::optional<chess::Square> hovered_square() {
+    if (app.keys_lead && app.key_focus == KeyFocus::board) {
+        return app.cursor.value_or(first_cursor_square());
+    }
+    if (app.keys_lead && app.key_focus) return std::nullopt;  // on a button
+    return square_at(POINTER.position(), BOARD_ORIGIN, app.FLIP_BOARD);
 }
 
 Point hover_point() {

@@ -18,6 +18,7 @@
 
 #include <optional>
 
+#include "chess/types.h"
 #include "components/mouse.h"
 
 namespace brackwell {
@@ -26,9 +27,20 @@ namespace brackwell {
 // moves them too.
 void handle_play_key(const SDL_KeyboardEvent& key);
 
-// Where Space or Enter presses (press.h), in picture pixels: the centre of the focused element
-// while the keys lead; none while the pointer has the lights or nothing is focused.
-std::optional<Point> key_press_point();
+// Where Space or Enter presses (press.h): a focused button's centre in the picture, or the
+// board's cursor square itself (with no point: it lies on no button).
+struct KeyPress {
+    std::optional<Point> point;
+    std::optional<chess::Square> square;
+};
+
+// The press of Space or Enter while the keys lead; none while the pointer has the lights or
+// nothing is focused.
+std::optional<KeyPress> key_press();
+
+// The square under the lights: the cursor's while the keys lead on the board, else the one
+// under the pointer (none off the board).
+std::optional<chess::Square> hovered_square();
 
 // The pointer moved to `window_point`: when it truly moved, the lights follow it again.
 void pointer_moved(Point window_point);

@@ -13,12 +13,12 @@
 #include "main/app_state.h"
 #include "main/archive/archive.h"
 #include "main/platform/early_assets.h"
+#include "main/platform/layout.h"
 #include "main/platform/sdl_frame_clock.h"
 #include "main/platform/sdl_window_pointer.h"
 #include "main/platform/sound_players.h"
 #include "main/platform/window.h"
 #include "main/screens/controls.h"
-#include "main/screens/layout.h"
 #include "main/screens/menu.h"
 
 namespace brackwell {

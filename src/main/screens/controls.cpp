@@ -11,6 +11,9 @@
 #include "main/archive/archive.h"
 #include "main/happenings.h"
 #include "main/input/keys.h"
+#include "main/input/press.h"
+#include "main/platform/layout.h"
+#include "main/platform/shell.h"
 #include "main/screens/game_screen.h"
 
 namespace brackwell {
@@ -51,7 +54,26 @@ TakebackRefused refused() {
             opponent ? TakebackRefusal::opponent_to_move : TakebackRefusal::no_move_pair};
 }
 
+// "back to menu" ticked: the one place where its press reaches its action, go_menu.
+void tick_menu_button(Point hover) { tick_button(*shell().MENU_BUTTON, hover); }
+
 }  // namespace
+
+void take_ended_game_press(Point hover) {
+    const bool waited = press_waiting();
+    const auto at = waiting_press_point();
+    tick_menu_button(hover);
+    const bool unused = press_waiting();
+    end_unused_press();
+    if (!waited || !unused || !at) return;
+    const SDL_Point point{at->x, at->y};
+    if (SDL_PointInRect(&point, &TAKEBACK_BUTTON_RECT)) happened(TakebackInEndedGame{});
+}
+
+void tick_game_buttons(Point hover) {
+    tick_button(*shell().TAKEBACK_BUTTON, hover);
+    tick_menu_button(hover);
+}
 
 void takeback(const std::any&) {
     std::cout << "takeback clicked\n";

@@ -3,6 +3,8 @@
 
 #include <any>
 
+#include "components/mouse.h"
+
 namespace brackwell {
 
 // Takes back the opponent's last reply and the player's move before it, when the player is to
@@ -16,6 +18,16 @@ void takeback(const std::any& args);
 // to the button's report. Every press clears save_failure before it tries. Like every button's
 // action, it leaves ending the press to the press's road (press.h).
 void go_menu(const std::any& args);
+
+// The one road of a press to the game buttons, whose actions are the two above. In an ended
+// game, before its frame is drawn: "back to menu" may take the press (and a fired one leaves
+// the frame to draw nothing of the reset board); any other press ends here unused, one on
+// "takeback" answered. `hover` is where the lights are (hover_point(), keys.h).
+void take_ended_game_press(Point hover);
+
+// After the game screen is drawn (or in a frame that draws nothing): "takeback", then "back to
+// menu", each takes the waiting press that began on it (press.h) or lights up under `hover`.
+void tick_game_buttons(Point hover);
 
 // Called as the program ends: archives a finished game that is still on the game screen, as
 // "back to menu" would. When that save fails, writes the failure and the game's PGN text to

@@ -7,9 +7,9 @@
 #include "main/happenings.h"
 #include "main/input/keys.h"
 #include "main/input/press.h"
+#include "main/platform/layout.h"
 #include "main/platform/shell.h"
 #include "main/platform/view.h"
-#include "main/screens/layout.h"
 #include "main/screens/redraw.h"
 
 namespace brackwell {

@@ -1,6 +1,5 @@
 #include "main/screens/turn_flow.h"
 
-#include "components/game/ends.h"
 #include "components/game/engine.h"
 #include "components/shared.h"
 #include "i18n/tr.h"
@@ -13,15 +12,13 @@ namespace brackwell {
 
 namespace {
 
-// Whether the game has ended; an ended game takes no press but on "back to menu", and its
-// result is spoken in the frame that finds it.
+// Whether the game has ended; an ended game takes no press but on "back to menu" (controls.h),
+// and its result is spoken in the frame that finds it.
 void find_result() {
     const bool was_over = app.game_over;
-    const GameResult result = get_game_result(BOARD);
+    const GameResult& result = board_result();
     app.game_over = result.over;
-    if (!app.game_over) return;
-    if (!was_over) happened(ResultFound{i18n::tr(result.text.c_str())});
-    if (take_press_in_ended_game() == EndedGamePress::takeback) happened(TakebackInEndedGame{});
+    if (app.game_over && !was_over) happened(ResultFound{i18n::tr(result.text.c_str())});
 }
 
 // Plays `move` on BOARD, made by the player (`by_player`) or the opponent; its sound and its
@@ -69,9 +66,10 @@ bool play_selected_move(chess::Square square) {
     return false;
 }
 
-// The newest press, on the square shown where it began (press.h). In an ended game there is
-// none left: find_result took it.
+// The newest press, on the square shown where it began (press.h). An ended game's board takes
+// none: its press is the game buttons' (controls.h).
 void handle_press() {
+    if (app.game_over) return;
     const auto press = take_board_press();
     if (!press) return;
     const auto square = press->square;
