@@ -24,10 +24,14 @@ const GameResult& board_result() {
     KnownResult& known = app.known_result;
     if (known.position != BOARD.repetition_key() ||
         known.halfmove_clock != BOARD.halfmove_clock() || known.history != BOARD.move_history()) {
-        known = {BOARD.repetition_key(), BOARD.halfmove_clock(), BOARD.move_history(),
-                 get_game_result(BOARD)};
+        know_result(get_game_result(BOARD));
     }
     return known.result;
+}
+
+void know_result(const GameResult& result) {
+    app.known_result = {BOARD.repetition_key(), BOARD.halfmove_clock(), BOARD.move_history(),
+                        result};
 }
 
 void clear_selection() {

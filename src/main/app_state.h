@@ -141,6 +141,10 @@ void reset_app_state();
 // then given again as it was, however often a pass asks.
 const GameResult& board_result();
 
+// `result` is the result of BOARD as it is now, known without working it out (a move's outcome
+// brought it).
+void know_result(const GameResult& result);
+
 // Drops the selection: no square, no moves.
 void clear_selection();
 

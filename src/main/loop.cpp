@@ -12,6 +12,7 @@
 #include "main/happenings.h"
 #include "main/input/keys.h"
 #include "main/input/press.h"
+#include "main/middle.h"
 #include "main/platform/shell.h"
 #include "main/platform/startup.h"
 #include "main/platform/view.h"
@@ -48,9 +49,7 @@ void handle_event(const SDL_Event& event) {
         case SDL_KEYDOWN:
             if (event.key.keysym.sym == SDLK_b) {
                 if (event.key.repeat) break;  // a held B turns the board once
-                app.FLIP_BOARD = !app.FLIP_BOARD;
-                std::cout << (app.FLIP_BOARD ? "True" : "False") << std::endl;
-                happened(BoardTurned{app.FLIP_BOARD});
+                apply_and_tell(TurnBoard{});
             } else if (event.key.keysym.sym == SDLK_F11) {
                 if (!event.key.repeat) toggle_fullscreen();
             } else if (!speech_key(event.key)) {

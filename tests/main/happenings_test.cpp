@@ -5,6 +5,7 @@
 
 #include <functional>
 
+#include "main/middle.h"
 #include "speech/priority.h"
 #include "support/shell_fixture.h"
 
@@ -48,7 +49,7 @@ INSTANTIATE_TEST_SUITE_P(
         HeardCase{"PlayerMoveBeforeItIsPushed",
                   [] {
                       const chess::Position start;
-                      return MovePlayed{start, uci(start, "e2e4"), true, chess::White};
+                      return move_played(start, uci(start, "e2e4"), true, chess::White);
                   },
                   [] { BOARD = play({"e4"}); },
                   {{Priority::message, "white pawn e2 to e4"}},
@@ -56,7 +57,7 @@ INSTANTIATE_TEST_SUITE_P(
         HeardCase{"OpponentReplyBeforeItIsPushed",
                   [] {
                       const chess::Position before = play({"e4"});
-                      return MovePlayed{before, uci(before, "d7d5"), false, chess::White};
+                      return move_played(before, uci(before, "d7d5"), false, chess::White);
                   },
                   [] {
                       BOARD = play({"e4", "d5"});

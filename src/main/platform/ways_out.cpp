@@ -14,8 +14,8 @@
 #include <string>
 #include <thread>
 
+#include "main/middle.h"
 #include "main/platform/shell.h"
-#include "main/screens/controls.h"
 
 namespace brackwell {
 

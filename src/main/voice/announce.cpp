@@ -73,11 +73,14 @@ std::string folder_of(const std::string& path) {
 
 // What each happening says, and at which priority.
 void hear(const MovePlayed& e) {
+    const speech::CheckMark mark = e.mated     ? speech::CheckMark::checkmate
+                                   : e.checked ? speech::CheckMark::check
+                                               : speech::CheckMark::none;
     if (e.swaps_sides) {
         return say(Priority::message,
-                   speech::swap_words(e.before.side_to_move(), e.before, e.move));
+                   speech::swap_words(e.before.side_to_move(), e.before, e.move, mark));
     }
-    say(Priority::message, speech::move_words(e.before, e.move));
+    say(Priority::message, speech::move_words(e.before, e.move, mark));
 }
 void hear(const OpponentThinking& e) { say(Priority::text, speech::thinking_words(e.machine)); }
 void hear(const TakenBack& e) { say(Priority::message, speech::takeback_words(e.before)); }
