@@ -18,8 +18,8 @@
 #include "main/loop.h"
 #include "main/platform/layout.h"
 #include "main/platform/seams.h"
-#include "main/platform/startup.h"
 #include "main/screens/menu.h"
+#include "main/startup.h"
 #include "support/chess.h"
 #include "support/doubles.h"
 

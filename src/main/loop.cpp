@@ -14,7 +14,6 @@
 #include "main/input/press.h"
 #include "main/middle.h"
 #include "main/platform/shell.h"
-#include "main/platform/startup.h"
 #include "main/platform/view.h"
 #include "main/platform/ways_out.h"
 #include "main/screens/controls.h"
@@ -22,6 +21,7 @@
 #include "main/screens/menu.h"
 #include "main/screens/redraw.h"
 #include "main/screens/turn_flow.h"
+#include "main/startup.h"
 #include "main/voice/announce.h"
 #include "main/voice/start_failure.h"
 

@@ -19,7 +19,7 @@
 #include "i18n/tr.h"
 #include "main/platform/layout.h"
 #include "main/platform/shell.h"
-#include "main/platform/startup.h"
+#include "main/startup.h"
 #include "main/voice/announce.h"
 #include "main/voice/channel_speaker.h"
 #include "speech/words.h"

@@ -27,7 +27,7 @@
 #include "main/platform/layout.h"
 #include "main/platform/seams.h"
 #include "main/platform/shell.h"
-#include "main/platform/startup.h"
+#include "main/startup.h"
 #include "support/chess.h"
 #include "support/doubles.h"
 #include "support/output.h"
