@@ -64,6 +64,14 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   {{Priority::message, "black pawn d7 to d5"}},
                   {MoveSound::opponent}},
+        HeardCase{"MateFromItsOwnFactsOnABoardLeftForTheMenu",
+                  [] {
+                      const chess::Position before = play({"f3", "e5", "g4"});
+                      return move_played(before, uci(before, "d8h4"), false, chess::White);
+                  },
+                  [] { BOARD.reset(); },
+                  {{Priority::message, "black queen d8 to h4, checkmate"}},
+                  {MoveSound::check}},
         HeardCase{
             "TakebackBeforeThePops",
             [] {
