@@ -22,7 +22,8 @@ namespace {
 
 // At namespace scope because the signal handler sets it; the loop takes it (take_quit_signal).
 volatile std::sig_atomic_t quit_signalled = 0;
-// The exit status, once the game has been left; what archives the game as it is left.
+// The exit status, once the game has been left; what archives the game as it is left. At
+// namespace scope because Xlib's error handlers, which take no argument of ours, reach them.
 std::optional<int> exit_status;
 bool (*archive_game)() = nullptr;
 // The game's X window; 0 when the window is not an X11 one.
