@@ -170,7 +170,6 @@ bool is_speech_key(SDL_Keycode key) {
 }  // namespace
 
 void start_speech(std::optional<bool> wanted) {
-    app.last_message.clear();
     if (seams.speech) return;
     if (!wanted) {
         desktop_switch =
