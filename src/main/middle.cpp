@@ -100,8 +100,13 @@ bool takeback_allowed() {
 }
 
 // Takes back the opponent's last reply and the player's move before it, when allowed; otherwise
-// prints why not. Writes "takeback clicked" first.
+// prints why not. Writes "takeback clicked" first. An ended game takes no takeback, and is only
+// answered.
 void take_back(Outcome& out) {
+    if (app.game_over) {
+        out.happenings.emplace_back(TakebackInEndedGame{});
+        return;
+    }
     std::cout << "takeback clicked\n";
     if (takeback_allowed()) {
         const auto& history = BOARD.move_history();
@@ -219,6 +224,10 @@ Outcome apply(const Input& input) {
                 start_game(in.colour, out);
             } else if constexpr (std::is_same_v<In, TurnBoard>) {
                 turn_board(out);
+            } else if constexpr (std::is_same_v<In, FocusStep>) {
+                move_focus(in.step, out.happenings);
+            } else if constexpr (std::is_same_v<In, CursorStep>) {
+                move_cursor(in.right, in.down, out.happenings);
             }
         },
         input);

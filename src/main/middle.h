@@ -20,7 +20,8 @@ struct SquarePressed {
 };
 // The opponent's pending move is due in this frame.
 struct OpponentDue {};
-// "takeback", "back to menu" and the two start buttons pressed.
+// "takeback" (in an ended game too, where it is only answered), "back to menu" and the two
+// start buttons pressed.
 struct TakebackPressed {};
 struct BackToMenuPressed {};
 struct PlayPressed {
@@ -28,9 +29,19 @@ struct PlayPressed {
 };
 // B: the board turned.
 struct TurnBoard {};
+// The keys' focus stepped `step` places along the screen's order (Tab, Shift+Tab; Up and Down
+// on the menu), or the board's cursor moved a square as seen on the screen (the arrows in a
+// game; keys.h).
+struct FocusStep {
+    int step = 1;
+};
+struct CursorStep {
+    int right = 0;
+    int down = 0;
+};
 
 using Input = std::variant<SquarePressed, OpponentDue, TakebackPressed, BackToMenuPressed,
-                           PlayPressed, TurnBoard>;
+                           PlayPressed, TurnBoard, FocusStep, CursorStep>;
 
 // What applying one input did: what happened, in order, each with every fact its listeners
 // need; and a save that failed, which "back to menu" passes on to its button's report.

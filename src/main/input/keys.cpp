@@ -6,6 +6,7 @@
 #include "components/shared.h"
 #include "main/app_state.h"
 #include "main/happenings.h"
+#include "main/middle.h"
 #include "main/platform/layout.h"
 #include "main/platform/seams.h"
 #include "main/platform/view.h"
@@ -44,11 +45,11 @@ CursorView cursor_view(chess::Square square) {
 }
 
 // The focus is where it is now, shown or moved there.
-void tell_focus() {
+void tell_focus(std::vector<Happening>& heard) {
     if (!app.key_focus) return;
     std::optional<CursorView> cursor;
     if (app.cursor) cursor = cursor_view(*app.cursor);
-    happened(FocusMoved{*app.key_focus, std::move(cursor)});
+    heard.emplace_back(FocusMoved{*app.key_focus, std::move(cursor)});
 }
 
 // The keys take the lights from the pointer, which stays where it is now.
@@ -59,10 +60,10 @@ void lead() {
 
 // The first focus key after the pointer took the lights shows the focus where it was, and moves
 // it nowhere; true when it did.
-bool bring_focus_back() {
+bool bring_focus_back(std::vector<Happening>& heard) {
     if (app.keys_lead || !app.key_focus) return false;
     lead();
-    tell_focus();  // heard where it is, as it is seen
+    tell_focus(heard);  // heard where it is, as it is seen
     return true;
 }
 
@@ -78,20 +79,20 @@ KeyFocus step_focus(const KeyFocus (&order)[N], int step) {
     return order[(at + step + static_cast<int>(N)) % static_cast<int>(N)];
 }
 
-// Tab, Shift+Tab, and on the menu Up and Down.
-void move_focus(int step) {
-    if (bring_focus_back()) return;
+}  // namespace
+
+void move_focus(int step, std::vector<Happening>& heard) {
+    if (bring_focus_back(heard)) return;
     const bool menu = app.SCREEN_MODE == MENU_MODE;
     if (!menu && !app.key_focus) app.key_focus = KeyFocus::board;
     app.key_focus = menu ? step_focus(MENU_ORDER, step) : step_focus(GAME_ORDER, step);
     if (app.key_focus == KeyFocus::board && !app.cursor) app.cursor = first_cursor_square();
     lead();
-    tell_focus();
+    tell_focus(heard);
 }
 
-// An arrow key in a game: shows the cursor where it was, or moves it when it shows already.
-void move_cursor(int right, int down) {
-    if (bring_focus_back()) return;
+void move_cursor(int right, int down, std::vector<Happening>& heard) {
+    if (bring_focus_back(heard)) return;
     const bool shown = app.key_focus == KeyFocus::board && app.cursor;
     app.key_focus = KeyFocus::board;
     if (!app.cursor) {
@@ -106,8 +107,10 @@ void move_cursor(int right, int down) {
         app.cursor = chess::make_square(file, rank);
     }
     lead();
-    happened(CursorMoved{cursor_view(*app.cursor)});
+    heard.emplace_back(CursorMoved{cursor_view(*app.cursor)});
 }
+
+namespace {
 
 // The key as the keyboard play takes it: with Num Lock off the keypad's 8, 2, 4 and 6 are its
 // arrows, and act as the arrow keys; with Num Lock on they are digits, which do nothing.
@@ -129,25 +132,31 @@ SDL_Keycode play_key(const SDL_Keysym& key) {
 
 }  // namespace
 
-void handle_play_key(const SDL_KeyboardEvent& key) {
+std::optional<Input> play_key_input(const SDL_KeyboardEvent& key) {
     const bool menu = app.SCREEN_MODE == MENU_MODE;
     const bool back = (key.keysym.mod & KMOD_SHIFT) != 0;
     switch (play_key(key.keysym)) {
         case SDLK_TAB:
-            return move_focus(back ? -1 : 1);
+            return FocusStep{back ? -1 : 1};
         case SDLK_UP:
-            return menu ? move_focus(-1) : move_cursor(0, -1);
+            if (menu) return FocusStep{-1};
+            return CursorStep{0, -1};
         case SDLK_DOWN:
-            return menu ? move_focus(1) : move_cursor(0, 1);
+            if (menu) return FocusStep{1};
+            return CursorStep{0, 1};
         case SDLK_LEFT:
-            if (!menu) move_cursor(-1, 0);
-            return;
+            if (menu) return std::nullopt;
+            return CursorStep{-1, 0};
         case SDLK_RIGHT:
-            if (!menu) move_cursor(1, 0);
-            return;
+            if (menu) return std::nullopt;
+            return CursorStep{1, 0};
         default:
-            return;
+            return std::nullopt;
     }
+}
+
+void handle_play_key(const SDL_KeyboardEvent& key) {
+    if (const auto input = play_key_input(key)) apply_and_tell(*input);
 }
 
 void pointer_moved(Point window_point) {

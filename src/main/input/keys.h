@@ -17,15 +17,30 @@
 #include <SDL.h>
 
 #include <optional>
+#include <vector>
 
 #include "chess/types.h"
 #include "components/mouse.h"
+#include "main/happenings.h"
+#include "main/middle.h"
 
 namespace brackwell {
 
-// Acts on a key press that moves the focus or the cursor; other keys are left alone. Key repeat
-// moves them too.
+// The input of a key press that moves the focus or the cursor (FocusStep, CursorStep,
+// middle.h); none for other keys. Key repeat moves them too.
+std::optional<Input> play_key_input(const SDL_KeyboardEvent& key);
+
+// Applies the input of a key press that moves the focus or the cursor (play_key_input), and
+// tells what happened; other keys are left alone.
 void handle_play_key(const SDL_KeyboardEvent& key);
+
+// The middle's part (apply, middle.h): Tab, Shift+Tab, and on the menu Up and Down step the
+// focus by `step` along the screen's order; an arrow key in a game shows the cursor where it
+// was, or moves it a square as seen on the screen when it shows already. The first such key
+// after the pointer took the lights only shows the focus where it was. What is shown or moved
+// is added to `heard`.
+void move_focus(int step, std::vector<Happening>& heard);
+void move_cursor(int right, int down, std::vector<Happening>& heard);
 
 // Where Space or Enter presses (press.h): a focused button's centre in the picture, or the
 // board's cursor square itself (with no point: it lies on no button).

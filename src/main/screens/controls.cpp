@@ -4,7 +4,6 @@
 
 #include <exception>
 
-#include "main/happenings.h"
 #include "main/input/press.h"
 #include "main/middle.h"
 #include "main/platform/layout.h"
@@ -27,7 +26,7 @@ void take_ended_game_press(Point hover) {
     end_unused_press();
     if (!waited || !unused || !at) return;
     const SDL_Point point{at->x, at->y};
-    if (SDL_PointInRect(&point, &TAKEBACK_BUTTON_RECT)) happened(TakebackInEndedGame{});
+    if (SDL_PointInRect(&point, &TAKEBACK_BUTTON_RECT)) apply_and_tell(TakebackPressed{});
 }
 
 void tick_game_buttons(Point hover) {
