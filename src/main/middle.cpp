@@ -8,6 +8,7 @@
 #include "chess/notation.h"
 #include "components/game/engine.h"
 #include "components/shared.h"
+#include "i18n/tr.h"
 #include "main/app_state.h"
 #include "main/archive/archive.h"
 #include "main/input/keys.h"
@@ -130,11 +131,12 @@ void take_back(Outcome& out) {
     std::cout.flush();
 }
 
-// A failed save: the folder tried and the system's reason ("Not a directory") when the archive
-// gives them, else the failure's message.
+// A failed save: the folder tried and the system's reason in the player's language ("Not a
+// directory", "Kein Verzeichnis") when the archive gives them, else the failure's message. The
+// console's report keeps what() in English.
 GameNotSaved not_saved(const std::exception& failure) {
     if (const auto* error = dynamic_cast<const ArchiveError*>(&failure)) {
-        return {error->folder(), error->code().message()};
+        return {error->folder(), i18n::system_reason(error->code().value())};
     }
     return {{}, failure.what()};
 }
