@@ -3,11 +3,11 @@
 
 namespace brackwell {
 
-// One game frame's turn flow: the result of BOARD, which in an ended game lets the press fire
-// "back to menu" and nothing else (take_press_in_ended_game, press.h); the opponent's move,
-// when it is pending and due in exactly this frame; and the press on the board (press.h), which
-// selects a piece of the side to move, plays the selected piece's move to the square shown
-// where the press began, or clears the selection.
+// One game frame's turn flow: the result of BOARD (an ended game's press is left to the game
+// buttons, controls.h); the opponent's move, when it is pending and due in exactly this frame;
+// and in a running game the press on the board (press.h), which selects a piece of the side to
+// move, plays the selected piece's move to the square the press was resolved to, or clears the
+// selection.
 void turn_flow();
 
 }  // namespace brackwell

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "components/game/captures.h"
-#include "components/game/ends.h"
 #include "components/shared.h"
 #include "i18n/tr.h"
 #include "main/app_state.h"
@@ -26,20 +25,14 @@ namespace {
 
 using speech::Priority;
 
-// The desktop's screen-reader switch while speech follows it, the speaker that start_speech
-// made, the last message said (for R), and whether the game's window is away (another window
-// has the keyboard focus).
+// The desktop's screen-reader switch while speech follows it, and the speaker that start_speech
+// made: objects with threads of their own, which live from start_speech to stop_speech.
 std::unique_ptr<speech::ScreenReaderWatch> desktop_switch;
 std::unique_ptr<ChannelSpeaker> own_speaker;
-std::string last_message;
-bool away = false;
-// The news said last while the window had the focus (the opponent's move, the result): what a
-// window going away must not lose if it is not yet spoken to its end.
-std::vector<std::string> news;
 
 void say(Priority priority, std::string_view words) {
     if (!seams.speech) return;
-    if (priority != Priority::text) last_message = words;
+    if (priority != Priority::text) app.last_message = words;
     seams.speech->say(priority, words);
 }
 
@@ -47,15 +40,11 @@ std::string focus_words(KeyFocus focus);
 
 // Where the player is, in one sentence: the screen, the side, the turn or the result, and the
 // cursor or the focused button.
-std::string arrival_words() {
+std::string arrival_words(const Whereabouts& where) {
     const std::string focus =
-        app.key_focus && *app.key_focus != KeyFocus::board ? focus_words(*app.key_focus) : "";
-    if (app.SCREEN_MODE == MENU_MODE) return speech::menu_arrival_words(focus);
-    const GameResult result = get_game_result(BOARD);
-    const std::string result_text = result.over ? i18n::tr(result.text.c_str()) : std::string();
-    const auto cursor = app.key_focus == KeyFocus::board ? app.cursor : std::nullopt;
-    return speech::game_arrival_words(app.PLAYER.value_or(chess::White), BOARD, result_text, cursor,
-                                      focus);
+        where.focus && *where.focus != KeyFocus::board ? focus_words(*where.focus) : "";
+    if (where.screen == MENU_MODE) return speech::menu_arrival_words(focus);
+    return speech::game_arrival_words(where.player, where.board, where.result, where.cursor, focus);
 }
 
 // The channel starts the user's own server when none runs, and never one that SPEECHD_ADDRESS
@@ -65,7 +54,7 @@ void turn_on() {
         speech::ChannelOptions{.language = i18n::language(), .on_failure = wake_loop});
     seams.speech = own_speaker.get();
     // A window that is away hears where it is when it comes back.
-    if (!away) say(Priority::message, arrival_words());
+    if (!app.voice_away) say(Priority::message, arrival_words(whereabouts()));
 }
 
 // The words of the cursor's square, with the selection in mind.
@@ -102,14 +91,22 @@ std::string folder_of(const std::string& path) {
     return folder.empty() ? "." : folder;
 }
 
+// The check or mate a move gives, as its words end.
+speech::CheckMark mark_of(const MovePlayed& e) {
+    return e.mated     ? speech::CheckMark::checkmate
+           : e.checked ? speech::CheckMark::check
+                       : speech::CheckMark::none;
+}
+
 // What each happening says, and at which priority.
 void hear(const MovePlayed& e) {
+    const speech::CheckMark mark = mark_of(e);
     if (e.swaps_sides) {
         return say(Priority::message,
-                   speech::swap_words(e.before.side_to_move(), e.before, e.move));
+                   speech::swap_words(e.before.side_to_move(), e.before, e.move, mark));
     }
-    const std::string words = speech::move_words(e.before, e.move);
-    if (!e.by_player) news = {words};
+    const std::string words = speech::move_words(e.before, e.move, mark);
+    if (!e.by_player) app.news = {words};
     say(Priority::message, words);
 }
 void hear(const OpponentThinking& e) { say(Priority::text, speech::thinking_words(e.machine)); }
@@ -127,7 +124,7 @@ void hear(const Selected& e) {
 void hear(const NothingSelected&) { say(Priority::text, speech::nothing_selected()); }
 void hear(const NotYours& e) { say(Priority::text, speech::not_yours_words(e.board, e.square)); }
 void hear(const ResultFound& e) {
-    news.push_back(e.text);
+    app.news.push_back(e.text);
     say(Priority::message, e.text);
 }
 void hear(const GameSaved& e) {
@@ -147,6 +144,29 @@ void hear(const GameStarted& e) {
 void hear(const MenuBack&) { say(Priority::message, speech::menu()); }
 void hear(const FocusMoved& e) { say(Priority::text, focus_words(e)); }
 void hear(const CursorMoved& e) { say(Priority::text, cursor_words(e.cursor)); }
+// Away, what is being said and all that waits goes at once, but the news not yet spoken to its
+// end, which is said again after what the screen reader says.
+void hear(const WindowLeft&) {
+    app.voice_away = true;
+    seams.speech->step_aside(std::exchange(app.news, {}));
+}
+void hear(const WindowBack& e) {
+    app.voice_away = false;
+    say(Priority::message, arrival_words(e.where));
+}
+
+// While the window is away the screen reader speaks for the window that has the focus: only
+// the opponent's move and the result are said, once each, at the priority that lets it speak
+// first; its coming back is heard as ever.
+void hear_away(const Happening& what) {
+    if (const auto* move = std::get_if<MovePlayed>(&what); move && !move->by_player) {
+        say(Priority::away, speech::move_words(move->before, move->move, mark_of(*move)));
+    } else if (const auto* result = std::get_if<ResultFound>(&what)) {
+        say(Priority::away, result->text);
+    } else if (const auto* back = std::get_if<WindowBack>(&what)) {
+        hear(*back);
+    }
+}
 
 // The desktop's switch turned off: what is queued is dropped, and the line hung up.
 void turn_off() {
@@ -203,9 +223,6 @@ bool is_speech_key(SDL_Keycode key) {
 }  // namespace
 
 void start_speech(std::optional<bool> wanted) {
-    last_message.clear();
-    away = false;
-    news.clear();
     if (seams.speech) return;
     if (!wanted) {
         desktop_switch =
@@ -235,32 +252,15 @@ void stop_speech() {
     own_speaker.reset();
 }
 
-// While the window is away, the screen reader speaks for the window that has the focus: only
-// the opponent's move and the result are said, once each, at the priority that lets it speak
-// first.
-void hear_away(const Happening& what) {
-    if (const auto* move = std::get_if<MovePlayed>(&what); move && !move->by_player) {
-        say(Priority::away, speech::move_words(move->before, move->move));
-    } else if (const auto* result = std::get_if<ResultFound>(&what)) {
-        say(Priority::away, result->text);
-    }
-}
-
 void announce(const Happening& what) {
-    if (!seams.speech) return;
-    if (away) return hear_away(what);
+    if (!seams.speech) {
+        // Speech off: the window's coming and going is still followed, for when it comes on.
+        if (std::holds_alternative<WindowLeft>(what)) app.voice_away = true;
+        if (std::holds_alternative<WindowBack>(what)) app.voice_away = false;
+        return;
+    }
+    if (app.voice_away) return hear_away(what);
     std::visit([](const auto& e) { hear(e); }, what);
-}
-
-void window_left() {
-    away = true;
-    if (seams.speech) seams.speech->step_aside(std::exchange(news, {}));
-}
-
-void window_back() {
-    if (!away) return;
-    away = false;
-    say(Priority::message, arrival_words());
 }
 
 bool speech_key(const SDL_KeyboardEvent& key) {
@@ -271,8 +271,8 @@ bool speech_key(const SDL_KeyboardEvent& key) {
         seams.speech->silence();
     } else if (sym == SDLK_r) {
         // Before anything was said, where the player is.
-        if (last_message.empty()) last_message = arrival_words();
-        seams.speech->say(Priority::answer, last_message);
+        if (app.last_message.empty()) app.last_message = arrival_words(whereabouts());
+        seams.speech->say(Priority::answer, app.last_message);
     } else if (app.SCREEN_MODE == GAME_MODE) {
         // Read on request, it is not what R repeats: that stays the game's last news.
         seams.speech->say(Priority::reading, answer_to(sym));
