@@ -117,7 +117,19 @@ INSTANTIATE_TEST_SUITE_P(
                   [] { app.PLAYER.reset(); },
                   {{Priority::message, "new game, you play black"},
                    {Priority::text, "thinking for white"}},
-                  {}}),
+                  {}},
+        HeardCase{
+            "WindowBackWhereThePlayerWasAsItCameBack",
+            [] {
+                return WindowBack{Whereabouts{GAME_MODE, chess::White, play({"e4", "e5"}), "",
+                                              KeyFocus::board, chess::E2}};
+            },
+            [] {
+                BOARD.reset();
+                app.SCREEN_MODE = MENU_MODE;
+            },
+            {{Priority::message, "brackwell, game: you play white, white to move, cursor e2"}},
+            {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
