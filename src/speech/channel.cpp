@@ -110,6 +110,7 @@ struct Channel::State {
     // step_aside() was called: the texts of the news to say again after the cancel, if the
     // server has not ended them yet.
     std::vector<std::string> news;
+    bool come_back_wanted = false;  // come_back() was called; the worker acts on it next
     bool ending = false;
     bool down = false;
     bool absent = false;  // down, and no server there that may be started: a message retries
@@ -303,14 +304,31 @@ class Session {
             }
         }
         connection_.command("CANCEL SELF");
+        settle_cancel();
         waiting_.clear();
         texts_.clear();
+        away_.clear();
         reading_.reset();
         if (again.empty()) return;
         std::string joined = again.front();
         for (std::size_t i = 1; i < again.size(); ++i) joined += ". " + again[i];
         bool handed = false;
         speak(Priority::away, joined, handed);
+    }
+
+    // The window is back: the away news the server has not spoken (it drops or holds progress
+    // messages for other clients' words, or cuts one for a message) is said again, as one
+    // message; one being spoken now is left to end.
+    void come_back() {
+        note_ends();
+        std::string joined;
+        for (const auto& [id, news] : away_) {
+            if (!news.speaking) joined += (joined.empty() ? "" : ". ") + news.text;
+        }
+        away_.clear();
+        if (joined.empty()) return;
+        bool handed = false;
+        speak(Priority::message, joined, handed);
     }
 
     void quit() { connection_.command("QUIT"); }
@@ -328,11 +346,23 @@ class Session {
         begun_.reset();
     }
 
+    // speech-dispatcher drops a progress message that comes while it still winds down one it
+    // has just cancelled (seen: away news right after the window's cancel never spoken): a
+    // cancel waits, briefly, until the server has ended every message of the game's it held.
+    void settle_cancel() {
+        const auto deadline = Clock::now() + START_WAIT;
+        note_ends();
+        while (!unended_.empty() && connection_.await_more(deadline)) note_ends();
+        unended_.clear();
+    }
+
     // Records the message just queued when it must not be cut, or is the newest reading.
     void note_queued(Priority priority, std::string_view text) {
         const auto id = connection_.queued_id();
         starting_ = id;
         begun_.reset();
+        if (notified_ && id && unended_.size() < 64) unended_.push_back(*id);
+        if (notified_ && id && priority == Priority::away) away_[*id] = {std::string(text), false};
         if (!notified_ || !id) {
             unsure_ = true;
         } else if (priority == Priority::reading) {
@@ -352,8 +382,13 @@ class Session {
                 starting_.reset();
                 if (event.code == 701) begun_ = Clock::now();
             }
+            if (const auto news = away_.find(event.message); news != away_.end()) {
+                news->second.speaking = event.code == 701;  // begun; cut (703) is not spoken
+                if (event.code == 702) away_.erase(news);   // spoken to its end
+            }
             if (event.code != 702 && event.code != 703) continue;
             std::erase(waiting_, event.message);
+            std::erase(unended_, event.message);
             texts_.erase(event.message);
             if (reading_ == event.message) reading_.reset();
         }
@@ -373,14 +408,20 @@ class Session {
     bool unsure_ = false;        // some message's end cannot be known: no reading is stopped
     std::vector<long> waiting_;  // messages not to be cut, not yet ended at the server
     std::map<long, std::string> texts_;  // their texts
-    std::optional<long> reading_;        // the newest reading, not yet ended at the server
-    std::optional<long> starting_;       // the last message handed over, not yet begun or ended
+    std::vector<long> unended_;          // every message handed over, not yet ended
+    struct AwayNews {
+        std::string text;
+        bool speaking = false;  // begun, and not yet ended or cut
+    };
+    std::map<long, AwayNews> away_;  // away news not yet spoken to its end
+    std::optional<long> reading_;    // the newest reading, not yet ended at the server
+    std::optional<long> starting_;   // the last message handed over, not yet begun or ended
     std::optional<Clock::time_point> begun_;  // when it began, if it has
 };
 
 // What the worker does next.
 struct Next {
-    enum Kind { speak, cancel, lost, end } kind;
+    enum Kind { speak, cancel, come_back, lost, end } kind;
     Message message = {};
     std::vector<std::string> news = {};  // for a cancel: what to say again
 };
@@ -392,13 +433,19 @@ Next next_message(State& state) {
     state.sending = false;
     for (;;) {
         state.wake.wait(lock, [&] {
-            return state.ending || state.down || state.cancel_wanted || !state.queue.empty();
+            return state.ending || state.down || state.cancel_wanted || state.come_back_wanted ||
+                   !state.queue.empty();
         });
         if (state.down) return {Next::lost};
         if (state.cancel_wanted) {
             state.cancel_wanted = false;
             state.sending = true;
             return {Next::cancel, {}, std::exchange(state.news, {})};
+        }
+        if (state.come_back_wanted) {
+            state.come_back_wanted = false;
+            state.sending = true;
+            return {Next::come_back};
         }
         if (state.queue.empty()) return {Next::end};
         // Away news alone waits a moment for more to go with it.
@@ -440,6 +487,7 @@ void come_up(State& state) {
     state.absent = false;
     state.cancel_wanted = false;  // a new connection holds nothing to cancel
     state.news.clear();
+    state.come_back_wanted = false;
 }
 
 // Hands every message over on `session` until the end (true) or the line goes down (false);
@@ -452,6 +500,10 @@ bool serve(State& state, Session& session, Retry& retry, std::optional<Message>&
         if (next.kind == Next::lost) return false;
         if (next.kind == Next::cancel) {
             session.cancel(next.news);
+            continue;
+        }
+        if (next.kind == Next::come_back) {
+            session.come_back();
             continue;
         }
         in_hand = std::move(next.message);
@@ -573,6 +625,12 @@ void Channel::step_aside(std::vector<std::string> news) {
     state_->wake.notify_all();
 }
 
+void Channel::come_back() {
+    std::lock_guard lock(state_->mutex);
+    if (!state_->down) state_->come_back_wanted = true;
+    state_->wake.notify_all();
+}
+
 std::optional<std::string> Channel::take_failure() {
     std::lock_guard lock(state_->mutex);
     return std::exchange(state_->failure, std::nullopt);
@@ -580,7 +638,8 @@ std::optional<std::string> Channel::take_failure() {
 
 bool Channel::settled() const {
     std::lock_guard lock(state_->mutex);
-    return state_->down || (state_->queue.empty() && !state_->sending && !state_->cancel_wanted);
+    return state_->down || (state_->queue.empty() && !state_->sending && !state_->cancel_wanted &&
+                            !state_->come_back_wanted);
 }
 
 }  // namespace brackwell::speech

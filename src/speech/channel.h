@@ -94,6 +94,13 @@ class Channel {
     // Priority::away, in order. Returns at once.
     void step_aside(std::vector<std::string> news);
 
+    // The window has the keyboard focus again: the away news the server has not spoken to its
+    // end (speech-dispatcher drops a progress message when a message comes, and may hold one
+    // for the other clients' words) is said again at message priority, as one message, before
+    // anything said after the call. Without the server's notifications, nothing is. Returns
+    // at once.
+    void come_back();
+
     // Why the line went down, once per outage: the first call after it went down gives the
     // reason (even when it has come back since), every other call nothing until it goes down
     // again. Never waits.

@@ -65,8 +65,10 @@ class SpeechReaderTest : public GameTest {
 
 // With a reading under way (the voice takes 2 s a message) and the cursor's words waiting, the
 // window loses the focus: both are cancelled at once. The opponent's mating move and the result
-// come while it is away: each is sent once at progress priority, "thinking" and nothing else is
-// sent. The focus back: where the player is, at message priority.
+// come while it is away: they are sent once, as one message, at progress priority; "thinking"
+// and nothing else is sent. The focus back: where the player is, at message priority, after the
+// away news again should the server not have begun it (it holds or drops progress messages), so
+// that it is spoken once whichever it did.
 TEST_F(SpeechReaderTest, AwayTheReadingsStopAndOnlyTheMoveAndResultAreSaidThenWhereThePlayerIs) {
     SpeechServer server(2);
     if (!server.failure().empty()) GTEST_SKIP() << server.failure();
@@ -89,28 +91,42 @@ TEST_F(SpeechReaderTest, AwayTheReadingsStopAndOnlyTheMoveAndResultAreSaidThenWh
     ASSERT_TRUE(app.game_over) << "the opponent did not mate";
     run_pass();
     ASSERT_TRUE(settle());
+    const std::string news = speech::move_words(before, mate) + ". black wins by checkmate";
+    const auto spoken_news = [&] {
+        const std::vector<std::string> spoken = server.spoken();
+        return std::count(spoken.begin(), spoken.end(), news);
+    };
+    for (int i = 0; i < 150 && spoken_news() == 0; ++i) std::this_thread::sleep_for(20ms);
     focus(true);
 
     const std::string position = speech::position_words(before);
+    const std::string arrival =
+        "brackwell, game: you play white, black wins by checkmate, cursor d2";
     const std::vector<Heard> expected = {
         {"MESSAGE", "brackwell, game: you play white, white to move"},  // R
         {"TEXT", "e2, white pawn"},
         {"MESSAGE", position},
         {"TEXT", "d2, white pawn"},
-        {"PROGRESS", speech::move_words(before, mate) + ". black wins by checkmate"},
-        {"MESSAGE", "brackwell, game: you play white, black wins by checkmate, cursor d2"}};
-    EXPECT_EQ(server.await(expected.size()), expected);
-    std::this_thread::sleep_for(300ms);  // anything more would have come by now
-    EXPECT_EQ(server.heard().size(), expected.size());
-    EXPECT_TRUE(server.received("CANCEL SELF"));
-    std::vector<std::string> spoken = server.spoken();
-    for (int i = 0; i < 500 && spoken.size() < 4; ++i) {
+        {"PROGRESS", news}};
+    std::vector<Heard> heard = server.await(expected.size() + 1);
+    for (int i = 0; i < 100 && heard.back() != Heard{"MESSAGE", arrival}; ++i) {
         std::this_thread::sleep_for(20ms);
-        spoken = server.spoken();
+        heard = server.heard();
     }
+    if (heard.size() == expected.size() + 2) {
+        EXPECT_EQ(heard[expected.size()], (Heard{"MESSAGE", news})) << "said again, not begun";
+        heard.erase(heard.begin() + std::ptrdiff_t(expected.size()));
+    }
+    EXPECT_EQ(heard.back(), (Heard{"MESSAGE", arrival}));
+    heard.pop_back();
+    EXPECT_EQ(heard, expected);
+    EXPECT_TRUE(server.received("CANCEL SELF"));
+    for (int i = 0; i < 300 && spoken_news() == 0; ++i) std::this_thread::sleep_for(20ms);
+    std::this_thread::sleep_for(2500ms);  // a second time would have begun by now
+    const std::vector<std::string> spoken = server.spoken();
     EXPECT_EQ(std::count(spoken.begin(), spoken.end(), "d2, white pawn"), 0)
         << testing::PrintToString(spoken);
-    EXPECT_EQ(std::count(spoken.begin(), spoken.end(), expected[4].second), 1);
+    EXPECT_EQ(spoken_news(), 1) << testing::PrintToString(spoken);
 }
 
 // The opponent's move is being said (the voice takes 2 s) when the window loses the focus: it

@@ -90,6 +90,8 @@ class Speaker {
         static_cast<void>(news);
         silence();
     }
+    // The window is back: the away news not yet spoken to its end is said again, as a message.
+    virtual void come_back() {}
 };
 
 // The local date and time of day, read when a game is archived.

@@ -152,6 +152,7 @@ void hear(const WindowLeft&) {
 }
 void hear(const WindowBack& e) {
     app.voice_away = false;
+    seams.speech->come_back();
     say(Priority::message, arrival_words(e.where));
 }
 

@@ -19,6 +19,7 @@ class ChannelSpeaker final : public Speaker {
     }
     void silence() override { channel.cancel(); }
     void step_aside(std::vector<std::string> news) override { channel.step_aside(std::move(news)); }
+    void come_back() override { channel.come_back(); }
     speech::Channel channel;
 };
 
