@@ -13,6 +13,8 @@ class SdlFrameClock final : public FrameClock {
     explicit SdlFrameClock(int per_second = 60);
     void wait_frame() override;
     void wait_event(int timeout_ms) override;
+    int sleep_frames(int frames, int timeout_ms) override;
+    void go_on() override {}
 
   private:
     Uint64 period_;  // in performance-counter ticks
