@@ -447,15 +447,27 @@ Surface scale_nearest(const SDL_Surface& source, int width, int height) {
 }
 
 void copy_scaled(const SDL_Surface& source, SDL_Surface& target, const SDL_Rect& to) {
+    copy_scaled(source, target, to, SDL_Rect{0, 0, target.w, target.h});
+}
+
+void copy_scaled(const SDL_Surface& source, SDL_Surface& target, const SDL_Rect& to,
+                 const SDL_Rect& only) {
     if (to.w <= 0 || to.h <= 0 || source.w == 0 || source.h == 0) return;
+    SDL_Rect inside;
+    const SDL_Rect whole{0, 0, target.w, target.h};
+    if (!SDL_IntersectRect(&to, &whole, &inside)) return;
+    SDL_Rect clipped;
+    if (!SDL_IntersectRect(&inside, &only, &clipped)) return;
     if (source.format->format != target.format->format || source.format->BytesPerPixel != 4) {
-        SDL_Rect scaled = to;  // SDL's own nearest scaling converts between formats
+        // SDL's own nearest scaling converts between formats; it is clipped by the target's
+        // clip rectangle.
+        SDL_Rect scaled = to, kept;
+        SDL_GetClipRect(&target, &kept);
+        SDL_SetClipRect(&target, &clipped);
         SDL_BlitScaled(const_cast<SDL_Surface*>(&source), nullptr, &target, &scaled);
+        SDL_SetClipRect(&target, &kept);
         return;
     }
-    SDL_Rect clipped;
-    const SDL_Rect whole{0, 0, target.w, target.h};
-    if (!SDL_IntersectRect(&to, &whole, &clipped)) return;
     PixelLock source_lock(source);
     PixelLock target_lock(target);
     const bool whole_factor =

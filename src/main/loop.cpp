@@ -120,7 +120,7 @@ void game_pass() {
     }
     ++app.frame;
     if (draw) {
-        present_window();
+        present_changes(drawn_changes());
     } else {
         refresh_window();
     }

@@ -2,6 +2,8 @@
 // surface that SDL replaces, and passes that draw nothing when nothing changed.
 #include "main/platform/view.h"
 
+#include "main/screens/controls.h"
+#include "main/screens/menu.h"
 #include "main/screens/redraw.h"
 #include "support/pictures.h"
 #include "support/shell_fixture.h"
@@ -252,6 +254,94 @@ TEST_P(ScaledWindowTest, EveryWindowPixelMapsToThePicturePixelItShows) {
             }
         }
         EXPECT_EQ(wrong, 0) << size.x << " x " << size.y;
+    }
+}
+
+// What the window shows, every pixel in its format.
+std::vector<Uint32> window_pixels() {
+    const SDL_Surface& window = *SDL_GetWindowSurface(shell().window.get());
+    std::vector<Uint32> pixels;
+    for (int y = 0; y < window.h; ++y) {
+        const auto* row =
+            reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(window.pixels) +
+                                            static_cast<std::ptrdiff_t>(y) * window.pitch);
+        pixels.insert(pixels.end(), row, row + window.w);
+    }
+    return pixels;
+}
+
+// A window pixel that shows the picture pixel `p`, in the window as it is now.
+Point in_window(Point p) {
+    int w = 0, h = 0;
+    SDL_GetWindowSize(shell().window.get(), &w, &h);
+    const SDL_Rect shown = picture_rect(w, h);
+    return {shown.x + static_cast<int>((2L * p.x + 1) * shown.w / (2L * WINDOW_WIDTH)),
+            shown.y + static_cast<int>((2L * p.y + 1) * shown.h / (2L * WINDOW_HEIGHT))};
+}
+
+// A pass that changes part of the picture presents only the window's rectangles that show it:
+// for every kind of such change, at whole and fractional scales, up and down, what the window
+// then shows is pixel for pixel what a whole present of the same picture shows.
+TEST_P(ScaledWindowTest, APartialPresentShowsExactlyWhatAWholeOneShows) {
+    const Point e2 = square_centre(chess::E2, false), e4 = square_centre(chess::E4, false);
+    const Point off = {50, 300};
+    struct Change {
+        const char* what;
+        std::function<void()> before, after;
+    };
+    const Change changes[] = {
+        {"the menu: a start button lit", [&] { mouse.point = in_window(off); },
+         [&] { mouse.point = in_window(centre_of(WHITE_BUTTON_RECT)); }},
+        {"the hover light and the square's name, square to square",
+         [&] {
+             game_as_white({});
+             mouse.point = in_window(e2);
+         },
+         [&] { mouse.point = in_window(e4); }},
+        {"onto the board", [&] { mouse.point = in_window(off); },
+         [&] { mouse.point = in_window(square_centre(chess::H8, false)); }},
+        {"off the board", [&] { mouse.point = in_window(square_centre(chess::A1, false)); },
+         [&] { mouse.point = in_window(off); }},
+        {"a selection's markers", [&] { mouse.point = in_window(e2); },
+         [&] { press(in_window(e2)); }},
+        {"the selection given up", [] {}, [&] { press(in_window(off)); }},
+        {"a game button lit", [] {},
+         [&] { mouse.point = in_window(centre_of(TAKEBACK_BUTTON_RECT)); }},
+        {"the thinking box",
+         [&] {
+             mouse.point = in_window(off);
+             app.gen_next_move_flag = true;
+             app.gen_next_move_timer = app.frame + 1000;
+         },
+         [] { app.gen_next_move_flag = false; }},
+    };
+    for (const SDL_Point size :
+         {SDL_Point{800, 600}, SDL_Point{1600, 1200}, SDL_Point{2400, 1800}, SDL_Point{1000, 700},
+          SDL_Point{1599, 1199}, SDL_Point{801, 601}, SDL_Point{333, 250}}) {
+        resize(size.x, size.y);
+        go_menu({});
+        for (const Change& c : changes) {
+            SCOPED_TRACE(std::string(c.what) + " at " + std::to_string(size.x) + " x " +
+                         std::to_string(size.y));
+            c.before();
+            passes(3);
+            c.after();
+            passes(2);  // a button lights up in the pass after the one that ticks it
+            const std::vector<SDL_Rect> sent = last_sent();
+            ASSERT_FALSE(sent.empty()) << "the change was presented";
+            long area = 0;
+            for (const SDL_Rect& r : sent) area += static_cast<long>(r.w) * r.h;
+            EXPECT_LT(area, static_cast<long>(size.x) * size.y / 4) << "only a part";
+            const std::vector<Uint32> partial = window_pixels();
+            window_changed();
+            refresh_window();
+            ASSERT_EQ(last_sent().size(), 1u) << "a whole present";
+            const std::vector<Uint32> whole = window_pixels();
+            ASSERT_EQ(partial.size(), whole.size());
+            std::size_t differ = 0;
+            for (std::size_t i = 0; i < whole.size(); ++i) differ += partial[i] != whole[i];
+            EXPECT_EQ(differ, 0u) << "window pixels differ from a whole present's";
+        }
     }
 }
 

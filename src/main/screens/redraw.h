@@ -52,6 +52,19 @@ PictureInputs picture_inputs(ScreenMode screen);
 // drawing; the next pass then draws their effect). Records `now` as drawn when it answers yes.
 bool must_draw(const PictureInputs& now);
 
+// The rectangles of the picture (in picture pixels, possibly overlapping) outside which the
+// picture of `now` is the same as that of `before`: the squares whose hover light or markers
+// changed and the square's name, the "thinking..." box, each button whose colours changed; the
+// whole picture for another screen or side, a changed position or result, and when there is no
+// `before`. None when the two are equal.
+std::vector<SDL_Rect> changed_rects(const std::optional<PictureInputs>& before,
+                                    const PictureInputs& now);
+
+// The changed rectangles (changed_rects) between the picture that must_draw last answered yes
+// for and the one drawn before it: where the canvas now differs from the picture presented
+// before.
+const std::vector<SDL_Rect>& drawn_changes();
+
 // Whether `now` is the picture last drawn; records nothing.
 bool is_drawn(const PictureInputs& now);
 
