@@ -11,6 +11,7 @@ SdlFrameClock::SdlFrameClock(int per_second)
 // Sleeps until one period after the last pass was due; a late pass starts the count afresh, so
 // a slow frame is not followed by a burst of fast ones.
 void SdlFrameClock::wait_frame() {
+    second_free_ = false;
     const Uint64 due = last_ + period_;
     const Uint64 now = SDL_GetPerformanceCounter();
     if (now >= due) {
@@ -31,7 +32,23 @@ void SdlFrameClock::wait_event(int timeout_ms) {
     } else {
         SDL_WaitEventTimeout(nullptr, timeout_ms);
     }
-    wait_frame();
+    pace_after_wake();
+}
+
+// A pass woken a period or more after the last one goes at once and opens a burst; the one
+// after it goes at once too, once: X11 sends a press's or a key's raw event (XInput 2) apart from
+// its core event, a moment before it, and each wakes the loop, so the pass that acts on the
+// input is the second. The rest of a burst is paced as wait_frame paces it.
+void SdlFrameClock::pace_after_wake() {
+    const Uint64 now = SDL_GetPerformanceCounter();
+    if (now >= last_ + period_) {
+        last_ = now;
+        second_free_ = true;
+    } else if (second_free_) {
+        second_free_ = false;
+    } else {
+        wait_frame();
+    }
 }
 
 // The frames are counted from when the last pass was due: the k-th such pass would have been

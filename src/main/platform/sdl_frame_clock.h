@@ -17,8 +17,12 @@ class SdlFrameClock final : public FrameClock {
     void go_on() override {}
 
   private:
+    void pace_after_wake();
+
     Uint64 period_;  // in performance-counter ticks
     Uint64 last_;    // when the last pass was due (or ended, if it ended late)
+    // The last pass was woken after a period's rest: the next woken one may go at once.
+    bool second_free_ = false;
 };
 
 }  // namespace brackwell
