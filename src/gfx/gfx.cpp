@@ -203,19 +203,20 @@ struct Clip {
 };
 
 Clip clip_to(int w, int h, const SDL_Surface& target, int x, int y) {
+    const SDL_Rect& k = target.clip_rect;  // the whole target unless a caller narrowed it
     Clip c{0, 0, x, y, w, h};
-    if (c.dx < 0) {
-        c.sx = -c.dx;
-        c.w += c.dx;
-        c.dx = 0;
+    if (c.dx < k.x) {
+        c.sx = k.x - c.dx;
+        c.w -= c.sx;
+        c.dx = k.x;
     }
-    if (c.dy < 0) {
-        c.sy = -c.dy;
-        c.h += c.dy;
-        c.dy = 0;
+    if (c.dy < k.y) {
+        c.sy = k.y - c.dy;
+        c.h -= c.sy;
+        c.dy = k.y;
     }
-    c.w = std::min(c.w, target.w - c.dx);
-    c.h = std::min(c.h, target.h - c.dy);
+    c.w = std::min(c.w, k.x + k.w - c.dx);
+    c.h = std::min(c.h, k.y + k.h - c.dy);
     return c;
 }
 

@@ -104,7 +104,8 @@ void copy_scaled(const SDL_Surface& source, SDL_Surface& target, const SDL_Rect&
 void copy_scaled(const SDL_Surface& source, SDL_Surface& target, const SDL_Rect& to,
                  const SDL_Rect& only);
 
-// Draws `source` onto `target` with its top-left corner at (x, y), clipped to the target, by
+// Draws `source` onto `target` with its top-left corner at (x, y), clipped to the target's clip
+// rectangle (the whole target unless narrowed with SDL_SetClipRect), by
 // straight-alpha source-over: out_a = a + b(1 - a), out_rgb = (src * a + dst * b(1 - a)) / out_a.
 // A target without an alpha channel (the window) counts as opaque.
 void blend(const SDL_Surface& source, SDL_Surface& target, int x, int y);

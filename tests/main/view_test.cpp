@@ -257,17 +257,30 @@ TEST_P(ScaledWindowTest, EveryWindowPixelMapsToThePicturePixelItShows) {
     }
 }
 
-// What the window shows, every pixel in its format.
-std::vector<Uint32> window_pixels() {
-    const SDL_Surface& window = *SDL_GetWindowSurface(shell().window.get());
+// Every pixel of `surface`, its colour only (in its format, whatever its unused byte holds).
+std::vector<Uint32> pixels_of(const SDL_Surface& surface) {
+    const Uint32 colour = surface.format->Rmask | surface.format->Gmask | surface.format->Bmask;
     std::vector<Uint32> pixels;
-    for (int y = 0; y < window.h; ++y) {
+    for (int y = 0; y < surface.h; ++y) {
         const auto* row =
-            reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(window.pixels) +
-                                            static_cast<std::ptrdiff_t>(y) * window.pitch);
-        pixels.insert(pixels.end(), row, row + window.w);
+            reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(surface.pixels) +
+                                            static_cast<std::ptrdiff_t>(y) * surface.pitch);
+        for (int x = 0; x < surface.w; ++x) pixels.push_back(row[x] & colour);
     }
     return pixels;
+}
+
+// What the window shows.
+std::vector<Uint32> window_pixels() {
+    return pixels_of(*SDL_GetWindowSurface(shell().window.get()));
+}
+
+// How many pixels of two pictures of one size differ.
+std::size_t differing(const std::vector<Uint32>& a, const std::vector<Uint32>& b) {
+    if (a.size() != b.size()) return std::max(a.size(), b.size());
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) n += a[i] != b[i];
+    return n;
 }
 
 // A window pixel that shows the picture pixel `p`, in the window as it is now.
@@ -279,9 +292,10 @@ Point in_window(Point p) {
             shown.y + static_cast<int>((2L * p.y + 1) * shown.h / (2L * WINDOW_HEIGHT))};
 }
 
-// A pass that changes part of the picture presents only the window's rectangles that show it:
-// for every kind of such change, at whole and fractional scales, up and down, what the window
-// then shows is pixel for pixel what a whole present of the same picture shows.
+// A pass that changes part of the picture draws the canvas anew only there and presents only
+// the window's rectangles that show it: for every kind of such change, at whole and fractional
+// scales, up and down, the canvas is the picture drawn whole, and the window shows pixel for
+// pixel what a whole present of it shows.
 TEST_P(ScaledWindowTest, APartialPresentShowsExactlyWhatAWholeOneShows) {
     const Point e2 = square_centre(chess::E2, false), e4 = square_centre(chess::E4, false);
     const Point off = {50, 300};
@@ -333,14 +347,16 @@ TEST_P(ScaledWindowTest, APartialPresentShowsExactlyWhatAWholeOneShows) {
             for (const SDL_Rect& r : sent) area += static_cast<long>(r.w) * r.h;
             EXPECT_LT(area, static_cast<long>(size.x) * size.y / 4) << "only a part";
             const std::vector<Uint32> partial = window_pixels();
+            const std::vector<Uint32> canvas = pixels_of(*shell().canvas);
+            // The same picture drawn whole and presented whole.
+            forget_drawn_picture();
             window_changed();
-            refresh_window();
+            run_pass();
             ASSERT_EQ(last_sent().size(), 1u) << "a whole present";
-            const std::vector<Uint32> whole = window_pixels();
-            ASSERT_EQ(partial.size(), whole.size());
-            std::size_t differ = 0;
-            for (std::size_t i = 0; i < whole.size(); ++i) differ += partial[i] != whole[i];
-            EXPECT_EQ(differ, 0u) << "window pixels differ from a whole present's";
+            EXPECT_EQ(differing(canvas, pixels_of(*shell().canvas)), 0u)
+                << "canvas pixels differ from the picture drawn whole";
+            EXPECT_EQ(differing(partial, window_pixels()), 0u)
+                << "window pixels differ from a whole present's";
         }
     }
 }
@@ -353,9 +369,20 @@ INSTANTIATE_TEST_SUITE_P(Presenting, ScaledWindowTest,
 class RedrawTest : public ShellTest {
   protected:
     static constexpr gfx::Rgba MARK{255, 0, 255, 255};
-    // Marks the canvas where every picture draws; the mark stays only while nothing is drawn.
-    static void mark() { gfx::set_pixel(*shell().canvas, 1, 599, MARK); }
-    static bool marked() { return pixel(1, 599) == MARK; }
+    // A pass draws only where its picture changed: the marks lie in every place a change of the
+    // pointer draws anew (the square's name, each game button) and in the corner, which a whole
+    // picture draws; they all stay only while nothing is drawn.
+    static constexpr Point MARKS[] = {{1, 599},
+                                      {1, 1},
+                                      {TAKEBACK_BUTTON_RECT.x + 20, TAKEBACK_BUTTON_RECT.y + 25},
+                                      {MENU_BUTTON_RECT.x + 20, MENU_BUTTON_RECT.y + 25}};
+    static void mark() {
+        for (const Point p : MARKS) gfx::set_pixel(*shell().canvas, p.x, p.y, MARK);
+    }
+    static bool marked() {
+        return std::all_of(std::begin(MARKS), std::end(MARKS),
+                           [](Point p) { return pixel(p.x, p.y) == MARK; });
+    }
 };
 
 // The pointer shows only as the light and name of its square and the light of its button: a

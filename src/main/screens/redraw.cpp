@@ -45,17 +45,6 @@ std::vector<SDL_Rect> changes;
 // `r` moved from board pixels into the picture.
 SDL_Rect on_board(SDL_Rect r) { return {r.x + BOARD_ORIGIN.x, r.y + BOARD_ORIGIN.y, r.w, r.h}; }
 
-// Where a button is drawn: its rounded rectangle, and its label, centred on it, which a long
-// translation may widen past it.
-SDL_Rect button_area(const Button& b) {
-    int w = 0, h = 0;
-    TTF_SizeUTF8(b.buttonfont, i18n::tr(b.text.c_str()), &w, &h);
-    const SDL_Rect label{b.x + b.width / 2 - w / 2, b.y + b.height / 2 - h / 2, w, h};
-    SDL_Rect area;
-    SDL_UnionRect(&b.buttonrect, &label, &area);
-    return area;
-}
-
 // The buttons in the order of PictureInputs::button_colours.
 std::array<const Button*, 4> buttons() {
     const Shell& s = shell();
@@ -76,6 +65,15 @@ void add_markers(std::vector<SDL_Rect>& rects, const std::vector<chess::Move>& m
 }
 
 }  // namespace
+
+SDL_Rect button_area(const Button& b) {
+    int w = 0, h = 0;
+    TTF_SizeUTF8(b.buttonfont, i18n::tr(b.text.c_str()), &w, &h);
+    const SDL_Rect label{b.x + b.width / 2 - w / 2, b.y + b.height / 2 - h / 2, w, h};
+    SDL_Rect area;
+    SDL_UnionRect(&b.buttonrect, &label, &area);
+    return area;
+}
 
 std::vector<SDL_Rect> changed_rects(const std::optional<PictureInputs>& before,
                                     const PictureInputs& now) {

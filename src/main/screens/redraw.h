@@ -18,6 +18,7 @@
 
 #include "chess/position.h"
 #include "chess/types.h"
+#include "components/button.h"
 #include "components/mouse.h"
 #include "gfx/gfx.h"
 #include "main/app_state.h"
@@ -59,6 +60,10 @@ bool must_draw(const PictureInputs& now);
 // `before`. None when the two are equal.
 std::vector<SDL_Rect> changed_rects(const std::optional<PictureInputs>& before,
                                     const PictureInputs& now);
+
+// Where a button is drawn: its rounded rectangle and its label, centred on it, which a long
+// translation may widen past it.
+SDL_Rect button_area(const Button& button);
 
 // The changed rectangles (changed_rects) between the picture that must_draw last answered yes
 // for and the one drawn before it: where the canvas now differs from the picture presented
