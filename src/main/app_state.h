@@ -118,6 +118,10 @@ struct AppState {
     PressState press;
     // What the picture last drawn on the canvas was made of; none before the first.
     std::optional<PictureInputs> drawn;
+    // Where it differs from the one drawn before it, in picture pixels (redraw.h).
+    std::vector<SDL_Rect> drawn_changes;
+    // The last pass was followed at once, unpaced (loop.cpp's picture_behind).
+    bool went_on = false;
     // The result of BOARD as last worked out (board_result).
     KnownResult known_result;
     // The last news the voice said, which R repeats.
