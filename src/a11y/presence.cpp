@@ -650,6 +650,16 @@ constexpr sd_bus_vtable TEXT_VTABLE[] = {
     SD_BUS_METHOD("GetCaretOffset", "", "i", get_caret, 0),
     SD_BUS_VTABLE_END};
 
+// The cache a client library asks for in bulk before it asks object by object: none is kept
+// here, and the library asks each object (there are three).
+int get_items(sd_bus_message* call, void*, sd_bus_error*) {
+    return sd_bus_reply_method_return(call, "a((so)(so)(so)iiassusau)", 0);
+}
+
+constexpr sd_bus_vtable CACHE_VTABLE[] = {
+    SD_BUS_VTABLE_START(0), SD_BUS_METHOD("GetItems", "", "a((so)(so)(so)iiassusau)", get_items, 0),
+    SD_BUS_VTABLE_END};
+
 // Which objects under the accessible prefix exist and carry `interface`.
 int find(sd_bus*, const char* path, const char* interface, void* userdata, void** found,
          sd_bus_error*) {
@@ -691,6 +701,14 @@ bool detail::Worker::register_objects(std::string& failure) {
         slots.emplace_back(raw);
     }
     sd_bus_slot* raw = nullptr;
+    if (const int r = sd_bus_add_object_vtable(a11y.get(), &raw, "/org/a11y/atspi/cache",
+                                               "org.a11y.atspi.Cache", CACHE_VTABLE, this);
+        r < 0) {
+        failure = "cannot serve the cache: " + describe(r);
+        return false;
+    }
+    slots.emplace_back(raw);
+    raw = nullptr;
     if (const int r = sd_bus_add_node_enumerator(a11y.get(), &raw, Tree::PREFIX, enumerate, this);
         r < 0) {
         failure = "cannot list the objects: " + describe(r);

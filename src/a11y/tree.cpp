@@ -49,6 +49,7 @@ const Object* Tree::at(std::string_view path) const {
     if (path == application_.path) return &application_;
     if (path == frame_.path) return &frame_;
     if (focused_ && path == focused_->path) return &*focused_;
+    if (retired_ && path == retired_->path) return &*retired_;
     return nullptr;
 }
 
@@ -59,7 +60,7 @@ std::vector<const Object*> Tree::children(const Object& object) const {
 }
 
 std::int32_t Tree::index_in_parent(const Object& object) const {
-    return &object == &application_ ? -1 : 0;
+    return &object == &application_ || (retired_ && &object == &*retired_) ? -1 : 0;
 }
 
 Reference Tree::parent(const Object& object) const {
@@ -74,7 +75,8 @@ std::uint64_t Tree::states(const Object& object) const {
     if (&object == &frame_) {
         return shown | bit(RESIZABLE) | (window_focused_ ? bit(ACTIVE) : 0);
     }
-    std::uint64_t states = shown | bit(FOCUSABLE) | (window_focused_ ? bit(FOCUSED) : 0);
+    const bool focused = window_focused_ && focused_ && &object == &*focused_;
+    std::uint64_t states = shown | bit(FOCUSABLE) | (focused ? bit(FOCUSED) : 0);
     if (object.role == Role::entry) states |= bit(EDITABLE) | bit(SINGLE_LINE);
     return states;
 }
@@ -97,6 +99,7 @@ bool Tree::has_interface(const Object& object, std::string_view interface) const
 std::vector<std::string> Tree::paths() const {
     std::vector<std::string> paths{application_.path, frame_.path};
     if (focused_) paths.push_back(focused_->path);
+    if (retired_) paths.push_back(retired_->path);
     return paths;
 }
 
@@ -132,9 +135,14 @@ std::vector<Event> Tree::focus(Role role, std::string name, std::string text) {
                           .detail = "remove",
                           .child = reference(*focused_)});
     }
-    focused_ =
-        Object{std::string(PREFIX) + "/" + std::to_string(next_++), role,   std::move(name), "",
-               has_text(role) ? std::move(text) : std::string(),    "focus"};
+    retired_ = std::move(focused_);
+    Object next;
+    next.path = std::string(PREFIX) + "/" + std::to_string(next_++);
+    next.role = role;
+    next.name = std::move(name);
+    if (has_text(role)) next.text = std::move(text);
+    next.id = "focus";
+    focused_ = std::move(next);
     events.push_back({.path = frame_.path,
                       .interface = OBJECT_EVENT,
                       .member = "ChildrenChanged",

@@ -93,6 +93,10 @@ class Tree {
 
     Object application_, frame_;
     std::optional<Object> focused_;
+    // The object that had the focus before: it still answers (without the focus and outside
+    // the frame's children), since a screen reader asks about an event's source after the
+    // event, and the focus may have moved on by then.
+    std::optional<Object> retired_;
     bool window_focused_ = false;
     std::uint32_t next_ = 2;  // the number of the next focused object's path
 };

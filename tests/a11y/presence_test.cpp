@@ -132,13 +132,18 @@ TEST_F(PresenceTest, TheRegistryListsTheApplicationWithItsFrameAndTheFocusedObje
     const Ref cell = client_->children(frame)[0];
     EXPECT_EQ(client_->property(cell, "org.a11y.atspi.Accessible", "Name"), "e2, white pawn");
     EXPECT_EQ(client_->role(cell), std::uint32_t(Role::table_cell));
-    client_->property(button, "org.a11y.atspi.Accessible", "Name", &why);
-    EXPECT_EQ(why, "org.freedesktop.DBus.Error.UnknownObject");
+    // The button still answers, for a reader that asks after the event, without the focus and
+    // outside the frame; the one before it is gone.
+    EXPECT_EQ(client_->property(button, "org.a11y.atspi.Accessible", "Name"), "New game");
+    EXPECT_FALSE(client_->states(button).value_or(0) & bit(FOCUSED));
+    EXPECT_EQ(client_->index_in_parent(button), -1);
 
     // The move line, as a text.
     presence_->focus(Role::entry, "move", "Nf3");
     ASSERT_TRUE(eventually([&] { return client_->children(frame).at(0) != cell; }));
     const Ref line = client_->children(frame)[0];
+    client_->property(button, "org.a11y.atspi.Accessible", "Name", &why);
+    EXPECT_EQ(why, "org.freedesktop.DBus.Error.UnknownObject");
     EXPECT_EQ(client_->text(line, 0, -1), "Nf3");
     EXPECT_EQ(client_->text(line, 1, 2), "f");
     EXPECT_EQ(client_->property(line, "org.a11y.atspi.Text", "CharacterCount"), "3");
