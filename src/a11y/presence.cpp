@@ -598,6 +598,85 @@ int get_caret(sd_bus_message* call, void* userdata, sd_bus_error* error) {
     return sd_bus_reply_method_return(call, "i", character_count(object->text));
 }
 
+int get_n_selections(sd_bus_message* call, void* userdata, sd_bus_error* error) {
+    if (!target(call, userdata, error)) return -ENOENT;
+    return sd_bus_reply_method_return(call, "i", 0);
+}
+
+int get_selection(sd_bus_message* call, void* userdata, sd_bus_error* error) {
+    if (!target(call, userdata, error)) return -ENOENT;
+    return sd_bus_reply_method_return(call, "ii", 0, 0);
+}
+
+// The line (the whole text: it has one) or, for a character's granularity, the character at
+// an offset: the text, its start and its end.
+int get_string_at_offset(sd_bus_message* call, void* userdata, sd_bus_error* error) {
+    const Object* object = target(call, userdata, error);
+    if (!object) return -ENOENT;
+    std::int32_t offset = 0;
+    std::uint32_t granularity = 0;  // 0 character, 1 word, 2 sentence, 3 line, 4 paragraph
+    if (const int r = sd_bus_message_read(call, "iu", &offset, &granularity); r < 0) return r;
+    const std::int32_t count = character_count(object->text);
+    if (granularity == 0) {
+        if (offset < 0 || offset >= count) return sd_bus_reply_method_return(call, "sii", "", 0, 0);
+        return sd_bus_reply_method_return(call, "sii",
+                                          text_between(object->text, offset, offset + 1).c_str(),
+                                          offset, offset + 1);
+    }
+    return sd_bus_reply_method_return(call, "sii", object->text.c_str(), 0, count);
+}
+
+// The older form of the same question (offset, boundary type): the whole text, as one line.
+int get_text_at_offset(sd_bus_message* call, void* userdata, sd_bus_error* error) {
+    const Object* object = target(call, userdata, error);
+    if (!object) return -ENOENT;
+    std::int32_t offset = 0;
+    std::uint32_t boundary = 0;
+    if (const int r = sd_bus_message_read(call, "iu", &offset, &boundary); r < 0) return r;
+    return sd_bus_reply_method_return(call, "sii", object->text.c_str(), 0,
+                                      character_count(object->text));
+}
+
+int get_character_at_offset(sd_bus_message* call, void* userdata, sd_bus_error* error) {
+    const Object* object = target(call, userdata, error);
+    if (!object) return -ENOENT;
+    std::int32_t offset = 0;
+    if (const int r = sd_bus_message_read(call, "i", &offset); r < 0) return r;
+    const std::string character = text_between(object->text, offset, offset + 1);
+    // The code point of the UTF-8 character (0 past the end).
+    std::int32_t code = 0;
+    for (const unsigned char byte : character) {
+        code = (byte & 0xC0) == 0x80 ? (code << 6) | (byte & 0x3F)
+               : byte >= 0xF0        ? byte & 0x07
+               : byte >= 0xE0        ? byte & 0x0F
+               : byte >= 0xC0        ? byte & 0x1F
+                                     : byte;
+    }
+    return sd_bus_reply_method_return(call, "i", code);
+}
+
+int get_attribute_run(sd_bus_message* call, void* userdata, sd_bus_error* error) {
+    const Object* object = target(call, userdata, error);
+    if (!object) return -ENOENT;
+    return sd_bus_reply_method_return(call, "a{ss}ii", 0, 0, character_count(object->text));
+}
+
+int get_no_attributes(sd_bus_message* call, void* userdata, sd_bus_error* error) {
+    if (!target(call, userdata, error)) return -ENOENT;
+    return sd_bus_reply_method_return(call, "a{ss}", 0);
+}
+
+int get_character_extents(sd_bus_message* call, void* userdata, sd_bus_error* error) {
+    if (!target(call, userdata, error)) return -ENOENT;
+    const Extents e = worker_of(userdata)->tree.extents;
+    return sd_bus_reply_method_return(call, "iiii", e.x, e.y, 0, 0);
+}
+
+int set_caret_offset(sd_bus_message* call, void* userdata, sd_bus_error* error) {
+    if (!target(call, userdata, error)) return -ENOENT;
+    return sd_bus_reply_method_return(call, "b", 0);  // the caret stays at the line's end
+}
+
 constexpr sd_bus_vtable ACCESSIBLE_VTABLE[] = {
     SD_BUS_VTABLE_START(0),
     SD_BUS_PROPERTY("Name", "s", get_name, 0, SD_BUS_VTABLE_PROPERTY_EMITS_INVALIDATION),
@@ -648,6 +727,16 @@ constexpr sd_bus_vtable TEXT_VTABLE[] = {
                     SD_BUS_VTABLE_PROPERTY_EMITS_INVALIDATION),
     SD_BUS_METHOD("GetText", "ii", "s", get_text, 0),
     SD_BUS_METHOD("GetCaretOffset", "", "i", get_caret, 0),
+    SD_BUS_METHOD("SetCaretOffset", "i", "b", set_caret_offset, 0),
+    SD_BUS_METHOD("GetNSelections", "", "i", get_n_selections, 0),
+    SD_BUS_METHOD("GetSelection", "i", "ii", get_selection, 0),
+    SD_BUS_METHOD("GetStringAtOffset", "iu", "sii", get_string_at_offset, 0),
+    SD_BUS_METHOD("GetTextAtOffset", "iu", "sii", get_text_at_offset, 0),
+    SD_BUS_METHOD("GetCharacterAtOffset", "i", "i", get_character_at_offset, 0),
+    SD_BUS_METHOD("GetAttributeRun", "ib", "a{ss}ii", get_attribute_run, 0),
+    SD_BUS_METHOD("GetDefaultAttributes", "", "a{ss}", get_no_attributes, 0),
+    SD_BUS_METHOD("GetDefaultAttributeSet", "", "a{ss}", get_no_attributes, 0),
+    SD_BUS_METHOD("GetCharacterExtents", "iu", "iiii", get_character_extents, 0),
     SD_BUS_VTABLE_END};
 
 // The cache a client library asks for in bulk before it asks object by object: none is kept
