@@ -148,7 +148,10 @@ struct Worker {
         if (state == PresenceStatus::gone) inbox.clear();
     }
 
+    // The worker's thread: the presence, then its connection closed.
     void run();
+    // Joins the accessibility bus and serves it until the presence ends, for whatever reason.
+    void be_present();
     // Connects to `address` and drives the connection until Hello is answered.
     Bus connect(const std::string& address, const char* what, std::string& failure);
     // Sends `call` and drives the bus until its reply comes, the deadline passes or the
@@ -880,6 +883,14 @@ bool detail::Worker::serve(std::string& failure) {
 
 void detail::Worker::run() {
     ::pthread_setname_np(::pthread_self(), "brackwell-a11y");
+    be_present();
+    // A presence that is gone holds no connection: nothing the bus sends afterwards costs the
+    // process anything.
+    slots.clear();
+    a11y.reset();
+}
+
+void detail::Worker::be_present() {
     std::string failure;
     const std::string address = a11y_bus_address(*this, failure);
     if (address.empty()) return set_state(PresenceStatus::gone, failure);
