@@ -57,6 +57,9 @@ constexpr int FLOOD_MESSAGES = 4096;
 // Messages sent that the bus has not taken: more than this, or any for longer than a step's
 // bound, and the bus is falling behind.
 constexpr std::uint64_t QUEUE_LIMIT = 256;
+// Changes handed over by the game and not yet taken by the worker: far more than a player
+// makes while a step waits its bound.
+constexpr std::size_t INBOX_LIMIT = 4096;
 
 // The user's session bus: as the game's own session-bus client finds it, nothing started.
 std::string user_session_bus() {
@@ -122,7 +125,16 @@ struct Worker {
         {
             const std::lock_guard lock(mutex);
             if (stopping || status.state == PresenceStatus::gone) return;
-            inbox.push_back(std::move(command));
+            if (inbox.size() >= INBOX_LIMIT) {
+                // The worker is held up (a step waits for its bound): the game's changes are
+                // not kept without end.
+                status.state = PresenceStatus::gone;
+                status.reason = "the game's changes pile up";
+                inbox.clear();
+                stopping = true;
+            } else {
+                inbox.push_back(std::move(command));
+            }
         }
         poke();
     }
@@ -143,6 +155,7 @@ struct Worker {
     }
     void set_state(PresenceStatus::State state, std::string reason = {}) {
         const std::lock_guard lock(mutex);
+        if (status.state == PresenceStatus::gone) return;  // its first reason stands
         status.state = state;
         status.reason = std::move(reason);
         if (state == PresenceStatus::gone) inbox.clear();

@@ -63,7 +63,7 @@ class Presence {
     Presence& operator=(const Presence&) = delete;
 
     // Every call below only hands its value to the worker and returns; the worker tells the
-    // bus in the order the calls came.
+    // bus in the order the calls came. More than 4096 not yet taken end the presence.
 
     // Whether the window has the keyboard focus: the frame is active and its object focused
     // (window:activate, state-changed:focused), or neither.

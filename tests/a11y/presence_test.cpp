@@ -342,6 +342,16 @@ TEST(PresenceBoundsTest, GoingAwayDoesNotWaitForTheBus) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
 }
 
+// Changes that pile up while the worker waits on a silent bus end the presence: memory stays
+// bounded, and the calls still return at once.
+TEST(PresenceBoundsTest, ChangesThatPileUpEndThePresence) {
+    test::SilentBus silent(test::SilentBus::mute);
+    Presence presence({.session_bus = silent.address(), .step_limit = 30s});
+    for (int i = 0; i < 5000; ++i) presence.announce("news");
+    EXPECT_EQ(presence.status().state, PresenceStatus::gone);
+    EXPECT_EQ(presence.status().reason, "the game's changes pile up");
+}
+
 TEST(TextTest, OffsetsCountCharactersNotBytes) {
     const struct {
         const char* text;
