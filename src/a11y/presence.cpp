@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <list>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -98,13 +99,16 @@ struct Command {
         move_focus,
         set_name,
         set_text,
-        add_news
+        add_news,
+        offer_key
     };
     Kind kind = add_news;
     bool flag = false;
     Extents extents{};
     Role role = Role::label;
     std::string name{}, text{};
+    Key key{};
+    std::function<void(bool)> answer{};
 };
 
 }  // namespace
@@ -122,21 +126,33 @@ struct Worker {
     }
 
     void hand(Command command) {
+        std::deque<Command> dropped;
         {
             const std::lock_guard lock(mutex);
-            if (stopping || status.state == PresenceStatus::gone) return;
-            if (inbox.size() >= INBOX_LIMIT) {
+            if (stopping || status.state == PresenceStatus::gone) {
+                dropped.push_back(std::move(command));
+            } else if (inbox.size() >= INBOX_LIMIT) {
                 // The worker is held up (a step waits for its bound): the game's changes are
                 // not kept without end.
                 status.state = PresenceStatus::gone;
                 status.reason = "the game's changes pile up";
-                inbox.clear();
+                dropped.swap(inbox);
+                dropped.push_back(std::move(command));
                 stopping = true;
             } else {
                 inbox.push_back(std::move(command));
             }
         }
+        drop(dropped);
         poke();
+    }
+    // Commands that will never be carried out: a key offered among them is answered "not
+    // taken".
+    static void drop(std::deque<Command>& commands) {
+        for (Command& command : commands) {
+            if (command.kind == Command::offer_key && command.answer) command.answer(false);
+        }
+        commands.clear();
     }
     void poke() {
         const char byte = 1;
@@ -154,11 +170,15 @@ struct Worker {
         return stopping;
     }
     void set_state(PresenceStatus::State state, std::string reason = {}) {
-        const std::lock_guard lock(mutex);
-        if (status.state == PresenceStatus::gone) return;  // its first reason stands
-        status.state = state;
-        status.reason = std::move(reason);
-        if (state == PresenceStatus::gone) inbox.clear();
+        std::deque<Command> dropped;
+        {
+            const std::lock_guard lock(mutex);
+            if (status.state == PresenceStatus::gone) return;  // its first reason stands
+            status.state = state;
+            status.reason = std::move(reason);
+            if (state == PresenceStatus::gone) dropped.swap(inbox);
+        }
+        drop(dropped);
     }
 
     // The worker's thread: the presence, then its connection closed.
@@ -178,6 +198,10 @@ struct Worker {
     bool apply(const Command& command, std::string& failure);
     bool emit(const Event& event, std::string& failure);
     bool register_objects(std::string& failure);
+    // Sends a key to the registry; its answer comes while the worker serves.
+    bool offer(const Key& key, const std::function<void(bool)>& answer, std::string& failure);
+    // Every key offered and not yet answered is answered "not taken".
+    void answer_all_keys();
 
     PresenceOptions options;
     Tree tree;
@@ -187,6 +211,15 @@ struct Worker {
     Clock::time_point flood_start{};
     int flood_count = 0;
     std::optional<Clock::time_point> queued_since;
+    // Keys offered and not yet answered, each with the call that waits for the answer.
+    struct Offer {
+        Worker* worker;
+        Slot call;
+        std::function<void(bool)> answer;
+    };
+    std::list<Offer> offers;
+    // Offers answered: their calls are let go outside sd-bus's callback.
+    std::list<Offer> answered;
 
     mutable std::mutex mutex;
     std::deque<Command> inbox;
@@ -870,11 +903,67 @@ bool detail::Worker::apply(const Command& c, std::string& failure) {
         case Command::add_news:
             events = tree.announce(c.text);
             break;
+        case Command::offer_key:
+            return offer(c.key, c.answer, failure);
     }
     for (const Event& event : events) {
         if (!emit(event, failure)) return false;
     }
     return true;
+}
+
+bool detail::Worker::offer(const Key& key, const std::function<void(bool)>& answer,
+                           std::string& failure) {
+    sd_bus_message* raw = nullptr;
+    int r = sd_bus_message_new_method_call(
+        a11y.get(), &raw, REGISTRY, "/org/a11y/atspi/registry/deviceeventcontroller",
+        "org.a11y.atspi.DeviceEventController", "NotifyListenersSync");
+    const Message call(raw);
+    // The event as the registry takes it: type (0 pressed, 1 released), keysym, hardware
+    // code, modifiers, time, text, whether it is text.
+    if (r >= 0) {
+        r = sd_bus_message_append(raw, "(uiuuisb)", std::uint32_t(key.pressed ? 0 : 1),
+                                  std::int32_t(key.keysym), key.keycode, key.modifiers, key.time_ms,
+                                  key.name.c_str(), int(key.is_text));
+    }
+    Offer& pending = offers.emplace_back(Offer{this, nullptr, answer});
+    const auto on_reply = [](sd_bus_message* reply, void* userdata, sd_bus_error*) -> int {
+        auto* offer = static_cast<Offer*>(userdata);
+        int taken = 0;  // an error (no listener, no answer in time) is "not taken"
+        if (!sd_bus_message_is_method_error(reply, nullptr) &&
+            sd_bus_message_read(reply, "b", &taken) < 0) {
+            taken = 0;
+        }
+        Worker& worker = *offer->worker;
+        for (auto it = worker.offers.begin(); it != worker.offers.end(); ++it) {
+            if (&*it != offer) continue;
+            worker.answered.splice(worker.answered.end(), worker.offers, it);
+            break;
+        }
+        if (offer->answer) offer->answer(taken != 0);
+        offer->answer = nullptr;
+        return 1;
+    };
+    sd_bus_slot* slot = nullptr;
+    const auto limit = std::chrono::duration_cast<std::chrono::microseconds>(options.step_limit);
+    if (r >= 0) r = sd_bus_call_async(a11y.get(), &slot, raw, on_reply, &pending, limit.count());
+    if (r < 0) {
+        offers.pop_back();
+        if (answer) answer(false);
+        failure = "cannot offer a key: " + describe(r);
+        return false;
+    }
+    pending.call.reset(slot);
+    return true;
+}
+
+void detail::Worker::answer_all_keys() {
+    for (Offer& offer : offers) {
+        if (offer.answer) offer.answer(false);
+        offer.answer = nullptr;
+    }
+    offers.clear();
+    answered.clear();
 }
 
 bool detail::Worker::serve(std::string& failure) {
@@ -888,6 +977,7 @@ bool detail::Worker::serve(std::string& failure) {
         for (const Command& command : taken) {
             if (!apply(command, failure)) return false;
         }
+        answered.clear();
         if (!process(a11y.get(), failure) || !wait(a11y.get(), Clock::time_point::max(), failure)) {
             return false;
         }
@@ -897,6 +987,13 @@ bool detail::Worker::serve(std::string& failure) {
 void detail::Worker::run() {
     ::pthread_setname_np(::pthread_self(), "brackwell-a11y");
     be_present();
+    answer_all_keys();
+    std::deque<Command> left;  // handed over and never taken (the presence was ended)
+    {
+        const std::lock_guard lock(mutex);
+        left.swap(inbox);
+    }
+    drop(left);
     // A presence that is gone holds no connection: nothing the bus sends afterwards costs the
     // process anything.
     slots.clear();
@@ -967,6 +1064,13 @@ void Presence::rename(std::string name) {
 }
 void Presence::text(std::string text) {
     worker_->hand({.kind = Command::set_text, .text = std::move(text)});
+}
+void Presence::offer_key(Key key, std::function<void(bool taken)> answer) {
+    if (status().state != PresenceStatus::present) {
+        if (answer) answer(false);
+        return;
+    }
+    worker_->hand({.kind = Command::offer_key, .key = std::move(key), .answer = std::move(answer)});
 }
 void Presence::announce(std::string news) {
     worker_->hand({.kind = Command::add_news, .text = std::move(news)});

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -54,6 +55,18 @@ struct Extents {
     std::int32_t x = 0, y = 0, width = 0, height = 0;
 };
 
+// A key as the registry passes it on to a screen reader's keystroke listeners: X11's words, as
+// toolkits send them.
+struct Key {
+    bool pressed = true;          // else released
+    std::uint32_t keysym = 0;     // X11's keysym (XK_Insert 0xff63)
+    std::uint32_t keycode = 0;    // X11's hardware keycode
+    std::uint32_t modifiers = 0;  // X11's modifier mask (ShiftMask 1, LockMask 2, ...)
+    std::int32_t time_ms = 0;     // the event's time
+    std::string name{};           // the keysym's name ("Insert", "h") or the text typed
+    bool is_text = false;         // whether `name` is text the key types
+};
+
 class Presence {
   public:
     explicit Presence(PresenceOptions options);
@@ -80,6 +93,12 @@ class Presence {
     // News for the screen reader to present (a move, the result, an answer to a key): the
     // focused object's description takes it (property-change:accessible-description).
     void announce(std::string news);
+    // Offers a key to the screen reader through the registry (DeviceEventController's
+    // NotifyListenersSync), as toolkits do before they act on it: `answer` is called once,
+    // with whether a listener took the key (the game then leaves it alone), from the worker's
+    // thread; with false at once, on the caller's thread, when the presence is not on the bus,
+    // and from the worker when no answer comes within a step's bound or the presence ends.
+    void offer_key(Key key, std::function<void(bool taken)> answer);
 
     PresenceStatus status() const;
 

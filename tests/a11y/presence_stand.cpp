@@ -5,9 +5,12 @@
 //   rename NAME
 //   text TEXT
 //   announce NEWS
+//   key NAME KEYSYM KEYCODE   a key pressed and released, offered to the screen reader; prints
+//                             "taken" or "not taken" for each
 // It prints "present" once registered (or "gone: why") and ends at the end of its input.
 #include <chrono>
 #include <cstdio>
+#include <future>
 #include <iostream>
 #include <string>
 #include <thread>
@@ -50,6 +53,19 @@ int main() {
             presence.text(rest);
         } else if (verb == "announce") {
             presence.announce(rest);
+        } else if (verb == "key") {
+            char name[64] = "";
+            unsigned keysym = 0, keycode = 0;
+            if (std::sscanf(rest.c_str(), "%63s %x %u", name, &keysym, &keycode) == 3) {
+                for (const bool pressed : {true, false}) {
+                    std::promise<bool> answer;
+                    presence.offer_key(
+                        {.pressed = pressed, .keysym = keysym, .keycode = keycode, .name = name},
+                        [&](bool taken) { answer.set_value(taken); });
+                    std::printf("%s %s: %s\n", pressed ? "pressed" : "released", name,
+                                answer.get_future().get() ? "taken" : "not taken");
+                }
+            }
         }
         std::printf("ok %s\n", verb.c_str());
         std::fflush(stdout);

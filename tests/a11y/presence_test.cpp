@@ -9,6 +9,9 @@
 
 #include <chrono>
 #include <fstream>
+#include <future>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -195,6 +198,24 @@ TEST_F(PresenceTest, EachChangeReachesAListenerInOrder) {
     EXPECT_EQ(client_->heard(expected.size()), expected);
 }
 
+// Each key goes to the registry before the game acts on it, and its answer comes back: with no
+// screen reader's listener there, nothing takes it.
+TEST_F(PresenceTest, AKeyOfferedToTheRegistryIsAnswered) {
+    const Key keys[] = {{.keysym = 0xff63, .keycode = 118, .name = "Insert"},
+                        {.keysym = 0x68, .keycode = 43, .name = "h", .is_text = true},
+                        {.pressed = false, .keysym = 0x68, .keycode = 43, .name = "h"}};
+    std::vector<std::future<bool>> answers;
+    for (const Key& key : keys) {
+        auto taken = std::make_shared<std::promise<bool>>();
+        answers.push_back(taken->get_future());
+        presence_->offer_key(key, [taken](bool t) { taken->set_value(t); });
+    }
+    for (auto& answer : answers) {
+        ASSERT_EQ(answer.wait_for(5s), std::future_status::ready);
+        EXPECT_FALSE(answer.get());
+    }
+}
+
 // The worker's voluntary context switches, from /proc: each is one wake of its thread.
 std::optional<long> worker_wakes() {
     DIR* tasks = ::opendir("/proc/self/task");
@@ -322,6 +343,9 @@ TEST(PresenceBoundsTest, ABusThatNeverAnswersCostsOnlyThePresence) {
             EXPECT_EQ(status.state, PresenceStatus::gone);
             EXPECT_TRUE(status.reason.starts_with(c.reason)) << status.reason;
             presence.window_focus(true);  // taken and dropped
+            bool answered = false, taken = true;
+            presence.offer_key({.name = "Insert"}, [&](bool t) { answered = true, taken = t; });
+            EXPECT_TRUE(answered && !taken) << "a key offered to no presence is not taken, at once";
         }
         // About two steps' bounds, far below a wait without one.
         EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
