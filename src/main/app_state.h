@@ -27,6 +27,17 @@ std::ostream& operator<<(std::ostream& out, ScreenMode mode);
 // What the keys point at when they lead (see keys.h): the board's cursor or a button.
 enum class KeyFocus { board, takeback, back_to_menu, play_white, play_black };
 
+// The move line (input/move_line.h): open or not, the text typed, the refusal shown in its
+// place (empty when none), and whether Enter waits for the next game frame.
+struct MoveLine {
+    bool open = false;
+    std::string text;
+    std::string refusal;
+    bool entered = false;
+
+    friend bool operator==(const MoveLine&, const MoveLine&) = default;
+};
+
 // Every value keeps the name that the rest of the shell uses for it.
 struct AppState {
     // The screen; the frame loop reads it once at the top of each pass.
@@ -53,6 +64,8 @@ struct AppState {
     std::optional<chess::Square> cursor;
     bool keys_lead = false;
     Point pointer_at_lead;
+    // The move line, where a move is typed.
+    MoveLine move_line;
     // The frame loop goes on.
     bool running = true;
     // Why the last "back to menu" could not archive the ended game, as the game screen shows

@@ -12,6 +12,7 @@
 #include "main/app_state.h"
 #include "main/happenings.h"
 #include "main/input/keys.h"
+#include "main/input/move_line.h"
 #include "main/input/press.h"
 #include "main/platform/shell.h"
 #include "main/platform/startup.h"
@@ -85,6 +86,7 @@ void handle_events() {
     if (quit) app.running = false;
     while (SDL_PollEvent(&event)) {
         if (quit) continue;
+        if (take_move_line_event(event)) continue;  // Escape there closes the line
         if (is_quit(event)) {
             app.running = false;
             quit = true;
@@ -138,6 +140,7 @@ void run_pass() {
     } else {
         game_pass();
     }
+    keep_move_line_to_its_game();
     end_pass_press();
     const int sound_due_ms = seams.sounds->close_when_silent();
     if (nothing_can_change()) {
@@ -148,6 +151,7 @@ void run_pass() {
 }
 
 void reset_loop_state() {
+    close_move_line(false);
     reset_app_state();
     forget_press_and_picture();
 }

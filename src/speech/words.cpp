@@ -758,12 +758,15 @@ std::string none_reaches(chess::PieceType type, const std::string& square) {
     return fill(pattern, {{"square", square}});
 }
 
-// The candidates of an entry as a question: "Nd2: the knight on b1 or the knight on f3?".
+// The candidates of an entry as a question: "Nd2: the knight on b1 or the knight on f3?";
+// by their squares alone (`squares_only`): "Nd2: b1 or f3?".
 std::string which_piece_words(const chess::Position& position, std::string_view text,
-                              std::span<const chess::Move> candidates) {
+                              std::span<const chess::Move> candidates, bool squares_only) {
     std::vector<std::string> items;
     for (const chess::Move& m : candidates) {
-        items.push_back(candidate_words(position.piece_at(m.from_square)->type, m.from_square));
+        items.push_back(
+            squares_only ? chess::square_name(m.from_square)
+                         : candidate_words(position.piece_at(m.from_square)->type, m.from_square));
     }
     // TRANSLATORS: a typed move ({entry}, as typed) that more than one piece could make, or
     // that only other pieces can make: {candidates} is a list of choices, "the knight on b1 or
@@ -829,7 +832,7 @@ std::string entry_refused_words(const chess::Position& position, std::string_vie
             return fill(tr("nothing to take on {square}"), {{"square", to}});
         case EntryRefusal::ambiguous:
         case EntryRefusal::other_piece:
-            return which_piece_words(position, text, entry.candidates);
+            return which_piece_words(position, text, entry.candidates, false);
         case EntryRefusal::into_check:
             // TRANSLATORS: a typed king's move onto an attacked square; {square} is the target.
             return fill(tr("the king would be in check on {square}"), {{"square", to}});
@@ -848,6 +851,22 @@ std::string entry_refused_words(const chess::Position& position, std::string_vie
     }
     // TRANSLATORS: typed text ({entry}, as typed) that is no move at all.
     return fill(tr("{entry}: not a move"), {{"entry", text}});
+}
+
+std::string entry_refused_label(const chess::Position& position, std::string_view text,
+                                const chess::Entry& entry) {
+    using chess::EntryRefusal;
+    if (entry.refusal == EntryRefusal::ambiguous || entry.refusal == EntryRefusal::other_piece)
+        return which_piece_words(position, text, entry.candidates, true);
+    // TRANSLATORS: typed text that is no move at all, as the move line shows it.
+    if (entry.refusal == EntryRefusal::not_a_move) return tr("not a move");
+    return entry_refused_words(position, text, entry);
+}
+
+std::string move_line_label(std::string_view text) {
+    // TRANSLATORS: the move line on the screen, with the text typed so far ({entry}); the
+    // same word as "move:" said when it opens.
+    return fill(tr("move: {entry}"), {{"entry", text}});
 }
 
 }  // namespace brackwell::speech

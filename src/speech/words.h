@@ -151,4 +151,13 @@ std::string typed_character_words(std::string_view character);
 std::string entry_refused_words(const chess::Position& position, std::string_view text,
                                 const chess::Entry& entry);
 
+// The same refusal as the move line shows it, short enough for its place: the candidates by
+// their squares alone ("Nd2: b1 or f3?"), as the board shows their pieces, and text that is no
+// move without the text ("not a move"), which may be as wide as the line holds.
+std::string entry_refused_label(const chess::Position& position, std::string_view text,
+                                const chess::Entry& entry);
+
+// The move line as it shows `text`: "move: Nf3".
+std::string move_line_label(std::string_view text);
+
 }  // namespace brackwell::speech

@@ -71,16 +71,17 @@ void put(Shell& s, const SDL_Surface& image, Point at) {
 }
 
 // The screen layer: the strips of lost pieces, the version label in the top-right corner and
-// the name of the square under the pointer in the top-left one.
+// in the top-left one the move line while it is open, else the name of the square under the
+// pointer.
 void compose_screen_layer(Shell& s, const gfx::Surface& upper, const gfx::Surface& lower,
-                          std::optional<chess::Square> hover) {
+                          std::optional<chess::Square> hover, const std::string& line) {
     s.screenui.clear();
     put(s, *upper, UPPER_STRIP_AT);
     put(s, *lower, LOWER_STRIP_AT);
     put(s, *s.version_label,
         {VERSION_LABEL_TOP_RIGHT.x - s.version_label->w, VERSION_LABEL_TOP_RIGHT.y});
-    if (hover) {
-        const std::string name = chess::square_name(*hover);
+    if (hover || !line.empty()) {
+        const std::string name = line.empty() ? chess::square_name(*hover) : line;
         int w = 0, h = 0;
         TTF_SizeUTF8(s.font.get(), name.c_str(), &w, &h);
         s.screenui.mark({SQUARE_NAME_AT.x, SQUARE_NAME_AT.y, w, h});
@@ -189,7 +190,7 @@ void game_screen(const PictureInputs& picture, Point hover_at) {
     compose_hover_light(s, hover, flip);
     const auto [upper, lower] = get_captured_surfaces(board, flip);
     compose_markers(s, picture.markers, flip);
-    compose_screen_layer(s, upper, lower, hover);
+    compose_screen_layer(s, upper, lower, hover, picture.line);
     gfx::blend(*s.BOARD_UNIT, *s.canvas, BOARD_ORIGIN.x, BOARD_ORIGIN.y);
     s.screenui.blend_onto(*s.canvas, 0, 0);
     s.TAKEBACK_BUTTON->render();

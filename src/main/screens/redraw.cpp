@@ -8,6 +8,7 @@
 #include "main/input/press.h"
 #include "main/platform/shell.h"
 #include "main/screens/layout.h"
+#include "speech/words.h"
 
 namespace brackwell {
 
@@ -17,6 +18,9 @@ PictureInputs picture_inputs(ScreenMode screen) {
             .flip = app.FLIP_BOARD,
             .hovered = screen == GAME_MODE ? square_at(hover_point(), BOARD_ORIGIN, app.FLIP_BOARD)
                                            : std::nullopt,
+            .line = screen != GAME_MODE || !app.move_line.open ? ""
+                    : !app.move_line.refusal.empty()           ? app.move_line.refusal
+                                                     : speech::move_line_label(app.move_line.text),
             .board = &BOARD,
             .position = BOARD.repetition_key(),
             .plies = BOARD.move_history().size(),

@@ -30,6 +30,9 @@ struct PictureInputs {
     // The square under the lights (hover_point()) on the game screen: its hover light and its
     // name. The pointer's exact point shows nowhere else but in the buttons' colours below.
     std::optional<chess::Square> hovered;
+    // The move line's label, shown where the square's name shows, in its place; empty while the
+    // line is closed.
+    std::string line;
     // BOARD, from which the pieces and the strips are drawn; it is compared by what it holds,
     // the two values below.
     const chess::Position* board = nullptr;

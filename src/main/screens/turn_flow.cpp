@@ -6,8 +6,10 @@
 #include "i18n/tr.h"
 #include "main/app_state.h"
 #include "main/happenings.h"
+#include "main/input/move_line.h"
 #include "main/input/press.h"
 #include "main/platform/seams.h"
+#include "speech/words.h"
 
 namespace brackwell {
 
@@ -55,15 +57,20 @@ void select(chess::Square square) {
     happened(Selected{BOARD, square, *piece, app.piece_moves});
 }
 
+// The player's move, made by presses or typed; the opponent's pause begins.
+void play_players_move(const chess::Move& move) {
+    play(move, true);
+    clear_selection();
+    app.gen_next_move_flag = true;
+    app.gen_next_move_timer = next_move_due();
+    if (!BOARD.is_game_over()) happened(OpponentThinking{BOARD.side_to_move()});
+}
+
 // The player's move to `square` from the selection; false when no selected move goes there.
 bool play_selected_move(chess::Square square) {
     for (const chess::Move& m : app.piece_moves) {
         if (m.to_square != square) continue;
-        play(m, true);
-        clear_selection();
-        app.gen_next_move_flag = true;
-        app.gen_next_move_timer = next_move_due();
-        if (!BOARD.is_game_over()) happened(OpponentThinking{BOARD.side_to_move()});
+        play_players_move(m);
         return true;
     }
     return false;
@@ -87,6 +94,23 @@ void handle_press() {
     }
 }
 
+// The move line's entry, after Enter: played as the presses would play it, which closes the
+// line; or refused, the line staying open with its text and the refusal shown in its place.
+void handle_entry() {
+    MoveLine& line = app.move_line;
+    if (!line.entered) return;
+    line.entered = false;
+    if (!line.open || app.game_over) return;
+    if (line.text.empty()) return close_move_line(true);
+    const chess::Entry entry = chess::read_entry(BOARD, line.text);
+    if (entry.move) {
+        close_move_line(false);
+        return play_players_move(*entry.move);
+    }
+    line.refusal = speech::entry_refused_label(BOARD, line.text, entry);
+    happened(EntryRefused{BOARD, line.text, entry});
+}
+
 }  // namespace
 
 void turn_flow() {
@@ -94,6 +118,7 @@ void turn_flow() {
     find_result();
     play_opponent_move();
     handle_press();
+    handle_entry();
 }
 
 }  // namespace brackwell
