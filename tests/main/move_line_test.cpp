@@ -8,6 +8,7 @@
 
 #include "main/screens/redraw.h"
 #include "speech/priority.h"
+#include "speech/words.h"
 #include "support/pictures.h"
 #include "support/shell_fixture.h"
 
@@ -232,6 +233,37 @@ TEST_F(MoveLineTest, InTheOpponentsPauseTheTypedMoveSwapsTheSidesAsAPressWould) 
     EXPECT_EQ(heard(),
               (Said{{Priority::message, "you moved black pawn e7 to e5; you now play black"},
                     {Priority::text, "thinking for white"}}));
+}
+
+// A game typed in every form, both sides' moves (each in the other's pause, so the sides swap
+// every time): each is played and heard as a move made by presses is.
+TEST_F(MoveLineTest, EveryFormIsPlayedAndHeard) {
+    start_as(chess::White);
+    const std::vector<std::pair<const char*, const char*>> typed = {
+        {"e4", "e2e4"},      {"d5", "d7d5"},  {"exd5", "e4d5"}, {"c6", "c7c6"},
+        {"dxc6", "d5c6"},    {"e5", "e7e5"},  {"cxb7", "c6b7"}, {"Nc6", "b8c6"},
+        {"bxa8=N", "b7a8n"}, {"nf6", "g8f6"}, {"g1f3", "g1f3"}, {"Be7", "f8e7"},
+        {"Bc4", "f1c4"},     {"O-O", "e8g8"}, {"0-0", "e1g1"},  {"Qxd2+", "d8d2"},
+        {"Nbxd2", "b1d2"},
+    };
+    std::vector<std::string> moves, words;
+    for (const auto& [text, uci] : typed) {
+        const chess::Position before = BOARD;
+        const chess::Move move = test::uci(before, uci);
+        key(SDLK_m);
+        type(text);
+        key(SDLK_RETURN);
+        moves.push_back(uci);
+        words.push_back(before.move_history().empty()
+                            ? speech::move_words(before, move)
+                            : speech::swap_words(before.side_to_move(), before, move));
+        ASSERT_EQ(played(), moves) << text;
+    }
+    std::vector<std::string> messages;
+    for (const auto& [priority, said] : heard()) {
+        if (priority == Priority::message) messages.push_back(said);
+    }
+    EXPECT_EQ(messages, words);
 }
 
 TEST_F(MoveLineTest, DoesNotOpenOnTheMenuOrInAnEndedGameAndSaysWhy) {
