@@ -34,8 +34,6 @@ struct MoveLine {
     std::string text;
     std::string refusal;
     bool entered = false;
-
-    friend bool operator==(const MoveLine&, const MoveLine&) = default;
 };
 
 // Every value keeps the name that the rest of the shell uses for it.

@@ -7,13 +7,15 @@
 
 namespace brackwell {
 
-// Takes every waiting event, in order of arrival: a quit request, Escape, the window destroyed
-// from outside or a quit signal (ways_out.h) clears running and drops the rest of the take; B (any
-// modifiers, not repeated) inverts FLIP_BOARD and prints "True"/"False"; F11 (not repeated)
-// switches full screen; R and P go to the speech (announce.h); left presses and releases, Space
-// and Enter, and the window going away or coming back go to the press (press.h); arrows and Tab
-// move the keys' focus, and pointer motion gives the lights back to the pointer (keys.h); a
-// window event has the picture shown anew. Everything else is ignored.
+// Takes every waiting event, in order of arrival: first the move line's (M, and while the line
+// is open its text and its keys, Escape among them: move_line.h); then a quit request, Escape,
+// the window destroyed from outside or a quit signal (ways_out.h) clears running and drops the
+// rest of the take; B (any modifiers, not repeated) inverts FLIP_BOARD and prints
+// "True"/"False"; F11 (not repeated) switches full screen; R and P go to the speech
+// (announce.h); left presses and releases, Space and Enter, and the window going away or coming
+// back go to the press (press.h); arrows and Tab move the keys' focus, and pointer motion gives
+// the lights back to the pointer (keys.h); a window event has the picture shown anew.
+// Everything else is ignored.
 void handle_events();
 
 // One game frame after the events: turn flow, game screen, frame + 1, present. A frame whose
