@@ -22,7 +22,7 @@ xwayland disable
 output HEADLESS-1 mode $1
 default_border none
 default_floating_border none
-for_window [app_id="^brackwell"] floating enable
+for_window [app_id="^org\.brackwell\.brackwell$"] floating enable
 END
   chmod 644 "$work/sway.config"
   env -u DISPLAY -u WAYLAND_DISPLAY -u SWAYSOCK HOME="$run" XDG_RUNTIME_DIR="$run" \

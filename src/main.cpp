@@ -16,6 +16,7 @@ int main(int argc, char** argv) {
     if (auto status =
             brackwell::answer_arguments(brackwell::GAME_COMMAND_LINE, args, std::cout, std::cerr))
         return *status;
+    brackwell::name_the_window_for_the_desktop();
     brackwell::keep_off_a_silent_session_bus();
     return brackwell::run_program({}, brackwell::speech_choice(args));
 }

@@ -3,7 +3,9 @@
 #include <libintl.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <clocale>
+#include <cstring>
 #include <string>
 
 namespace brackwell::i18n {
@@ -64,6 +66,38 @@ const char* trc(const char* context, const char* text) {
 
 const char* trn(const char* one, const char* many, unsigned long n) {
     return dngettext(DOMAIN, one, many, n);
+}
+
+std::string system_reason(int error) {
+    switch (error) {
+        case EACCES:
+            // TRANSLATORS: the reasons a save meets (context "reason"), as the C library words
+            // them in English; each follows "game not saved: " in the box of a failed save and
+            // in the voice.
+            return trc("reason", "Permission denied");
+        case EPERM:
+            return trc("reason", "Operation not permitted");
+        case EROFS:
+            return trc("reason", "Read-only file system");
+        case ENOSPC:
+            return trc("reason", "No space left on device");
+        case EDQUOT:
+            return trc("reason", "Disk quota exceeded");
+        case ENOTDIR:
+            return trc("reason", "Not a directory");
+        case EISDIR:
+            return trc("reason", "Is a directory");
+        case ENOENT:
+            return trc("reason", "No such file or directory");
+        case ELOOP:
+            return trc("reason", "Too many levels of symbolic links");
+        case ENAMETOOLONG:
+            return trc("reason", "File name too long");
+        case EIO:
+            return trc("reason", "Input/output error");
+        default:
+            return std::strerror(error);
+    }
 }
 
 std::string fill(std::string_view pattern, std::initializer_list<Slot> slots) {

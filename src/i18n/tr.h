@@ -41,6 +41,14 @@ const char* trc(const char* context, const char* text);
 // The translation of `one` or `many` for the number `n`, in the language's plural form.
 const char* trn(const char* one, const char* many, unsigned long n);
 
+// Why a file could not be written, for the player: the C library's reason for `error` (an
+// errno value) in the player's language. The reasons a save meets (no permission, a read-only
+// or full disk, "games" not a folder, ...) are the game's own translations of the C library's
+// English words, so that under the C locale each is strerror's text; any other reason is that
+// English text. (The C library's own catalogues are kept away, so that the console stays
+// English, and need not be installed at all.)
+std::string system_reason(int error);
+
 // `text` itself: marks a text that is stored in English and translated where it is shown (with
 // tr), so that it is extracted into the template. Looks nothing up.
 constexpr const char* N_(const char* text) { return text; }

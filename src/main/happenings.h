@@ -94,8 +94,9 @@ struct GameSaved {
     std::tm local{};
 };
 
-// The ended game could not be archived: the system's `reason`, and the `folder` tried (empty
-// when the failure named none; `reason` is then the failure's whole message).
+// The ended game could not be archived: the system's `reason` in the player's language, and
+// the `folder` tried (empty when the failure named none; `reason` is then the failure's whole
+// message).
 struct GameNotSaved {
     std::string folder;
     std::string reason;

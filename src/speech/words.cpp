@@ -78,7 +78,8 @@ const char* captured_name(chess::PieceType type) {
     return "";
 }
 
-// The piece a pawn becomes, after "promotes to": "queen".
+// The piece a pawn becomes, after "promotes to": "queen" (a language may put its preposition
+// in each piece's translation).
 const char* promoted_name(chess::PieceType type) {
     switch (type) {
         case chess::Knight:
@@ -340,9 +341,15 @@ std::string plain_move_words(const chess::Position& before, const chess::Move& m
     const std::string to = chess::square_name(move.to_square);
     std::string text;
     if (before.is_en_passant(move)) {
-        // TRANSLATORS: {piece} is a coloured pawn ("white pawn"), {from} and {to} squares.
-        text = fill(tr("{piece} {from} takes pawn {to} en passant"),
-                    {{"piece", subject_name(*piece)}, {"from", from}, {"to", to}});
+        // The pawn taken stood beside the one that takes, on the file it lands on.
+        const std::string taken = chess::square_name(
+            chess::make_square(chess::file_of(move.to_square), chess::rank_of(move.from_square)));
+        // TRANSLATORS: {piece} is a coloured pawn ("white pawn") and {from} its square; {taken}
+        // is where the pawn it takes stood, {to} where it lands: "white pawn e5 takes pawn d5
+        // en passant, to d6".
+        text =
+            fill(tr("{piece} {from} takes pawn {taken} en passant, to {to}"),
+                 {{"piece", subject_name(*piece)}, {"from", from}, {"taken", taken}, {"to", to}});
     } else if (const auto taken = before.piece_at(move.to_square)) {
         // TRANSLATORS: {piece} is a coloured piece ("white bishop"), {captured} the piece it
         // takes ("knight"), {from} and {to} squares: "white bishop c4 takes knight f7".
@@ -358,7 +365,8 @@ std::string plain_move_words(const chess::Position& before, const chess::Move& m
     }
     if (!move.promotion) return text;
     // TRANSLATORS: {move} is a pawn's move to the last rank ("white pawn e7 to e8"), {piece}
-    // what it becomes ("queen").
+    // what it becomes ("queen", context "promotion"); where the preposition changes with the
+    // piece (Italian "a donna", "ad alfiere"), leave it out here and give it with each piece.
     return fill(tr("{move}, promotes to {piece}"),
                 {{"move", text}, {"piece", promoted_name(*move.promotion)}});
 }
@@ -405,6 +413,31 @@ const char* month_name(int month) {
         default:
             return trc("date", "December");
     }
+}
+
+// The pattern of a date on day `day` of its month. The first has one of its own, as many
+// languages write it as an ordinal ("le 1er mai", "1º de maio").
+const char* date_pattern_for(int day) {
+    if (day == 1) {
+        // TRANSLATORS: as "{day} {month} {year}", for the first day of a month ({day} is 1),
+        // where a language writes an ordinal: French "{day}er {month} {year}".
+        return trc("the first of the month", "{day} {month} {year}");
+    }
+    // TRANSLATORS: a date as spoken: {day} is the day's number (2 to 31), {month} the month's
+    // name as it follows a day, {year} four digits: "16 December 2026".
+    return tr("{day} {month} {year}");
+}
+
+// The pattern of "saved in" at hour `hour` of the 24-hour clock. One o'clock has one of its own,
+// as some languages say it in the singular ("a la 01:05", "à 01:05").
+const char* saved_pattern_for(int hour) {
+    if (hour == 1) {
+        // TRANSLATORS: as "saved in {folder}, {date} at {time}", for a time from 01:00 to
+        // 01:59, where a language says one o'clock in the singular: Spanish "a la {time}".
+        return trc("one o'clock", "saved in {folder}, {date} at {time}");
+    }
+    // TRANSLATORS: {folder} is where the game was saved ("games"), {date} and {time} when.
+    return tr("saved in {folder}, {date} at {time}");
 }
 
 // Two digits: "03".
@@ -629,9 +662,7 @@ std::string saved_words(std::string_view path) {
 }
 
 std::string saved_words(std::string_view folder, const std::tm& when) {
-    // TRANSLATORS: a date as spoken: {day} is the day's number (1 to 31), {month} the month's
-    // name as it follows a day, {year} four digits: "16 December 2026".
-    const char* date_pattern = tr("{day} {month} {year}");
+    const char* date_pattern = date_pattern_for(when.tm_mday);
     const std::string date = fill(date_pattern, {{"day", std::to_string(when.tm_mday)},
                                                  {"month", month_name(when.tm_mon)},
                                                  {"year", std::to_string(when.tm_year + 1900)}});
@@ -639,9 +670,8 @@ std::string saved_words(std::string_view folder, const std::tm& when) {
     const char* time_pattern = tr("{hour}:{minute}");
     const std::string time = fill(
         time_pattern, {{"hour", two_digits(when.tm_hour)}, {"minute", two_digits(when.tm_min)}});
-    // TRANSLATORS: {folder} is where the game was saved ("games"), {date} and {time} when.
-    return fill(tr("saved in {folder}, {date} at {time}"),
-                {{"folder", folder}, {"date", date}, {"time", time}});
+    const char* saved_pattern = saved_pattern_for(when.tm_hour);
+    return fill(saved_pattern, {{"folder", folder}, {"date", date}, {"time", time}});
 }
 
 std::string not_saved_words(std::string_view folder, std::string_view reason) {
@@ -652,6 +682,9 @@ std::string not_saved_words(std::string_view folder, std::string_view reason) {
                 {{"folder", folder}, {"reason", reason}});
 }
 
+// TRANSLATORS: the label of the button that takes back the player's last move and the reply
+// (a word that names taking moves back, not "cancel"); it fits a button 180 pixels wide at the
+// game's font.
 std::string takeback_button() { return tr("takeback"); }
 
 std::string back_to_menu_button() { return tr("back to menu"); }

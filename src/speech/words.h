@@ -47,7 +47,8 @@ std::string nothing_selected();
 std::string not_yours_words(const chess::Position& position, chess::Square square);
 
 // `move` played in `before`: "white knight g1 to f3", "black bishop c5 takes knight f2,
-// check", "white castles kingside", "white pawn e5 takes pawn d6 en passant",
+// check", "white castles kingside", "white pawn e5 takes pawn d5 en passant, to d6" (the square
+// the taken pawn stood on, then where the pawn lands),
 // "black pawn b2 takes rook a1, promotes to queen, checkmate".
 std::string move_words(const chess::Position& before, const chess::Move& move);
 

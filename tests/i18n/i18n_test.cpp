@@ -10,10 +10,13 @@
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <functional>
 #include <set>
 #include <system_error>
 #include <thread>
 
+#include "components/game/ends.h"
 #include "components/shared.h"
 #include "gfx/gfx.h"
 #include "i18n/po_file.h"
@@ -21,10 +24,14 @@
 #include "main/input/move_line.h"
 #include "main/platform/shell.h"
 #include "main/platform/startup.h"
+#include "main/screens/controls.h"
 #include "main/screens/layout.h"
 #include "main/voice/announce.h"
 #include "main/voice/channel_speaker.h"
 #include "speech/words.h"
+#include "support/chess.h"
+#include "support/doubles.h"
+#include "support/output.h"
 #include "support/shell_fixture.h"
 #include "support/speech_server.h"
 
@@ -165,6 +172,12 @@ TEST_P(Translation, FitsItsPlaceAtTheGamesFont) {
         const std::string text =
             i18n::fill(shown("game not saved: {reason}"), {{"reason", strerrordesc_np(reason)}});
         EXPECT_LE(font.size(text).x, SAVE_FAILURE_MAX_WIDTH) << text;
+    }
+    // A reason in the language's own words fits a line alone, so the box breaks its first line
+    // once at most (game_screen.h wraps it).
+    for (const PoEntry& e : entries) {
+        if (e.context != "reason") continue;
+        EXPECT_LE(font.size(e.strings.at(0)).x, SAVE_FAILURE_MAX_WIDTH) << e.strings.at(0);
     }
     const int half = font.size(shown("thinking...")).x / 2 + BOX_PADDING;
     EXPECT_GE(THINKING_BOX_AT.x - half, BOARD_FRAME.x + BOARD_FRAME.w) << shown("thinking...");
@@ -315,6 +328,19 @@ TEST(ConsoleTest, TheCLibrarysReasonsStayEnglish) {
     }
 }
 
+// Under the C locale the reasons a save meets are the C library's own words, and a reason the
+// game has no words for is the C library's English in every language.
+TEST(ConsoleTest, TheSaveReasonsAreTheCLibrarysWordsUnlessTranslated) {
+    for (const int reason : {EACCES, EPERM, EROFS, ENOSPC, EDQUOT, ENOTDIR, EISDIR, ENOENT, ELOOP,
+                             ENAMETOOLONG, EIO, EXDEV}) {
+        EXPECT_EQ(i18n::system_reason(reason), strerrordesc_np(reason)) << reason;
+    }
+    const Environment environment("de", "de_DE.UTF-8");
+    ASSERT_EQ(i18n::language(), "de") << "the German locale was not made";
+    EXPECT_EQ(i18n::system_reason(ENOTDIR), "Kein Verzeichnis");
+    EXPECT_EQ(i18n::system_reason(EXDEV), strerrordesc_np(EXDEV));
+}
+
 // The character type stays C under a UTF-8 locale: SDL would give the window's WM_NAME a type
 // that xdotool and window managers do not read.
 TEST(ConsoleTest, OnlyTheMessagesFollowTheLocale) {
@@ -324,6 +350,107 @@ TEST(ConsoleTest, OnlyTheMessagesFollowTheLocale) {
         EXPECT_STREQ(std::setlocale(category, nullptr), "C") << category;
     }
 }
+
+// Words said or shown in one language, as the game makes them from a position or a time.
+struct WordsCase {
+    const char* name;
+    const char* language;  // LANGUAGE, under a German locale; none for the C locale
+    std::function<std::string()> words;
+    const char* expected;
+};
+
+void PrintTo(const WordsCase& c, std::ostream* os) { *os << c.name; }
+
+class WordsTest : public ::testing::TestWithParam<WordsCase> {};
+
+TEST_P(WordsTest, ReadAsAPlayerOfTheLanguageWritesThem) {
+    const WordsCase& c = GetParam();
+    const Environment environment(c.language, c.language ? "de_DE.UTF-8" : "C");
+    if (c.language) {
+        ASSERT_NE(i18n::language(), "en") << "the German locale was not made";
+    }
+    EXPECT_EQ(c.words(), c.expected);
+}
+
+// White's e5 takes d5 en passant and lands on d6: the words name the taken pawn's square.
+std::string en_passant_words() {
+    const chess::Position before = play({"e4", "a6", "e5", "d5"});
+    return speech::move_words(before, uci(before, "e5d6"));
+}
+
+// A white pawn on e7 promotes on e8 to `piece` ("q", "b").
+std::string promotion_words(const char* piece) {
+    const chess::Position before = fen("8/4P1k1/8/8/8/8/8/4K3 w - - 0 1");
+    return speech::move_words(before, uci(before, std::string("e7e8") + piece));
+}
+
+// A game's result as the voice says it, and the box above the board that shows it.
+std::string result_words(const char* fen_text) {
+    return i18n::tr(get_game_result(fen(fen_text)).text.c_str());
+}
+std::string result_box(const char* fen_text) {
+    return i18n::fill(i18n::tr("game over: {result}"), {{"result", result_words(fen_text)}});
+}
+
+constexpr const char* STALEMATE = "7k/5Q2/6K1/8/8/8/8/8 b - - 0 1";
+constexpr const char* BARE_KINGS = "8/8/4k3/8/8/4K3/8/8 w - - 0 1";
+
+// A save in "games" at `hour`:05 on `day` May 2026.
+std::string saved_at(int day, int hour) {
+    return speech::saved_words("games", local_time(2026, 5, day, hour, 5, 0));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Translations, WordsTest,
+    ::testing::Values(
+        WordsCase{"EnPassant_en", nullptr, en_passant_words,
+                  "white pawn e5 takes pawn d5 en passant, to d6"},
+        WordsCase{"EnPassant_de", "de", en_passant_words,
+                  "weißer Bauer e5 schlägt den Bauern d5 en passant, nach d6"},
+        WordsCase{"EnPassant_es", "es", en_passant_words,
+                  "peón blanco e5 captura al paso el peón d5 y va a d6"},
+        WordsCase{"EnPassant_fr", "fr", en_passant_words,
+                  "pion blanc e5 prend le pion d5 en passant, en d6"},
+        WordsCase{"EnPassant_it", "it", en_passant_words,
+                  "pedone bianco e5 prende il pedone d5 en passant, in d6"},
+        WordsCase{"EnPassant_nl", "nl", en_passant_words,
+                  "witte pion e5 slaat pion d5 en passant, naar d6"},
+        WordsCase{"EnPassant_pl", "pl", en_passant_words,
+                  "biały pion e5 bije piona d5 w przelocie i staje na d6"},
+        WordsCase{"EnPassant_pt_BR", "pt_BR", en_passant_words,
+                  "peão branco e5 captura en passant o peão d5 e vai para d6"},
+        WordsCase{"EnPassant_ru", "ru", en_passant_words,
+                  "белая пешка e5 берёт пешку d5 на проходе и встаёт на d6"},
+        // Italian puts the preposition with the piece: "ad" before a vowel.
+        WordsCase{"PromotionToBishop_it", "it", [] { return promotion_words("b"); },
+                  "pedone bianco e7 in e8, promozione ad alfiere"},
+        WordsCase{"PromotionToQueen_it", "it", [] { return promotion_words("q"); },
+                  "pedone bianco e7 in e8, promozione a donna"},
+        WordsCase{"Stalemate_ru", "ru", [] { return result_words(STALEMATE); }, "ничья — пат"},
+        WordsCase{"StalemateBox_ru", "ru", [] { return result_box(STALEMATE); },
+                  "конец партии: ничья — пат"},
+        WordsCase{"InsufficientMaterialBox_ru", "ru", [] { return result_box(BARE_KINGS); },
+                  "конец партии: ничья — недостаточно материала"},
+        // The first of a month and one o'clock, which some languages say apart.
+        WordsCase{"FirstOfTheMonth_en", nullptr, [] { return saved_at(1, 1); },
+                  "saved in games, 1 May 2026 at 01:05"},
+        WordsCase{"FirstOfTheMonth_fr", "fr", [] { return saved_at(1, 14); },
+                  "partie enregistrée dans games, le 1er mai 2026 à 14 h 05"},
+        WordsCase{"SecondOfTheMonth_fr", "fr", [] { return saved_at(2, 14); },
+                  "partie enregistrée dans games, le 2 mai 2026 à 14 h 05"},
+        WordsCase{"FirstOfTheMonthAtOne_pt_BR", "pt_BR", [] { return saved_at(1, 1); },
+                  "salva em games, em 1º de maio de 2026 à 01:05"},
+        WordsCase{"AtOne_es", "es", [] { return saved_at(3, 1); },
+                  "guardada en games, el 3 de mayo de 2026 a la 01:05"},
+        WordsCase{"AtThirteen_es", "es", [] { return saved_at(3, 13); },
+                  "guardada en games, el 3 de mayo de 2026 a las 13:05"},
+        WordsCase{"SidesSwapped_fr", "fr",
+                  [] {
+                      const chess::Position start;
+                      return speech::swap_words(chess::Black, start, uci(start, "e2e4"));
+                  },
+                  "vous avez joué : pion blanc e2 en e4 ; vous jouez maintenant les Noirs"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // The shell started under a German locale.
 class GermanShellTest : public ShellTest {
@@ -402,6 +529,53 @@ TEST_F(GermanShellTest, TheVoiceAsksForGermanAndSpeaksTheCataloguesWords) {
         {"MESSAGE", menu}, {"TEXT", label}, {"MESSAGE", start}, {"TEXT", cursor}};
     EXPECT_EQ(server.await(expected.size()), expected);
     EXPECT_TRUE(server.received("SET SELF LANGUAGE de"));
+}
+
+// A save that fails under a German locale: the box and the voice give the reason in German,
+// while the button's report and the line of a way out keep the C library's English.
+TEST_F(GermanShellTest, AFailedSavesReasonIsGermanOnScreenAndInTheVoiceButEnglishOnTheConsole) {
+    TemporaryWorkingDirectory dir;
+    std::ofstream("games") << "a plain file\n";
+    RecordingSpeaker speaker;
+    seams.speech = &speaker;
+    click_button(WHITE_BUTTON_AT);
+    mouse.point = OFF_BOARD;
+    play_san({"f3", "e5", "g4", "Qh4#"});
+    run_pass();
+    ASSERT_TRUE(app.game_over);
+    const std::string folder = (std::filesystem::current_path() / "games").string();
+
+    std::string report;
+    {
+        const CapturedOutput out;
+        click_button(MENU_AT);
+        run_pass();
+        report = out.str();
+    }
+    EXPECT_EQ(app.SCREEN_MODE, GAME_MODE);
+    EXPECT_EQ(app.save_failure, "Partie nicht gespeichert: Kein Verzeichnis\nin " + folder);
+    const std::vector<PoEntry> german = read_po(PO_DIR / "de.po");
+    const std::string voice = i18n::fill(
+        translation(german,
+                    "game not saved in {folder}: {reason}. back to menu tries again; Escape quits "
+                    "and writes the game to standard error"),
+        {{"folder", folder}, {"reason", "Kein Verzeichnis"}});
+    ASSERT_NE(voice.find("Kein Verzeichnis"), std::string::npos) << voice;
+    EXPECT_NE(std::find(speaker.said.begin(), speaker.said.end(),
+                        std::pair{speech::Priority::message, voice}),
+              speaker.said.end());
+    EXPECT_NE(report.find(": Not a directory"), std::string::npos) << report;
+    EXPECT_EQ(report.find("Verzeichnis"), std::string::npos) << report;
+
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(archive_before_exit());
+    const std::string console = ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(
+        console.starts_with("brackwell: could not save the game: cannot write " + folder + "/"))
+        << console;
+    EXPECT_NE(console.find(".pgn: Not a directory\n"), std::string::npos) << console;
+    EXPECT_EQ(console.find("Verzeichnis"), std::string::npos) << console;
+    seams.speech = nullptr;
 }
 
 }  // namespace

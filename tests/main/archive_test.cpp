@@ -29,6 +29,7 @@ struct InjectedFailures {
     int close = 0;      // once, on a file: it is closed all the same, as Linux does on EIO
     int renameat2 = 0;  // on every call
     int link = 0;       // on every call
+    int rename = 0;     // on every call
     // On `fsync_on`, named as in `calls`: on every call, or on the first `fsync_times` calls
     // when that is not 0.
     int fsync = 0;
@@ -52,13 +53,15 @@ std::string opened(int fd) {
 }  // namespace
 }  // namespace brackwell::test
 
-// main_test is linked with --wrap for close, renameat2, link and fsync (tests/main/CMakeLists.txt),
-// so the calls of the archive come here; the real calls are __real_close and so on.
+// main_test is linked with --wrap for close, renameat2, link, rename and fsync
+// (tests/main/CMakeLists.txt), so the calls of the archive come here; the real calls are
+// __real_close and so on.
 extern "C" {
 int __real_close(int fd);
 int __real_renameat2(int olddirfd, const char* oldpath, int newdirfd, const char* newpath,
                      unsigned int flags);
 int __real_link(const char* oldpath, const char* newpath);
+int __real_rename(const char* oldpath, const char* newpath);
 int __real_fsync(int fd);
 
 int __wrap_close(int fd) {
@@ -90,6 +93,20 @@ int __wrap_link(const char* oldpath, const char* newpath) {
         return -1;
     }
     return __real_link(oldpath, newpath);
+}
+
+// A rename onto the empty file that claims the name is "rename <name> onto its claim".
+int __wrap_rename(const char* oldpath, const char* newpath) {
+    struct stat target {};
+    const bool claim =
+        ::lstat(newpath, &target) == 0 && S_ISREG(target.st_mode) && target.st_size == 0;
+    brackwell::test::calls.push_back(std::string("rename ") + newpath +
+                                     (claim ? " onto its claim" : ""));
+    if (const int error = brackwell::test::injected.rename) {
+        errno = error;
+        return -1;
+    }
+    return __real_rename(oldpath, newpath);
 }
 
 int __wrap_fsync(int fd) {
@@ -225,6 +242,34 @@ INSTANTIATE_TEST_SUITE_P(Answers, LinkFallbackTest,
                                            NoReplaceCase{"Enosys", ENOSYS}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A file system that can neither rename without replacing nor link, but can create a file (exFAT
+// through FUSE, sshfs): the save claims the name with an empty file of its own and moves the game
+// onto it; a name already taken (the claim answers EEXIST) moves it on to the next name, and the
+// file already there keeps its text.
+TEST_F(ArchiveTest, WithoutRenameOrLinkTheGameTakesAClaimedName) {
+    injected = {.renameat2 = EINVAL, .link = EPERM};
+    play_san(FOOLS_MATE);
+    save_PGN(BOARD);
+    const std::string first = chess::to_pgn(BOARD) + "\n";
+    BOARD.reset();
+    play_san(SCHOLARS_MATE);
+    calls.clear();
+    EXPECT_EQ(save_PGN(BOARD), "games/2024-05-17_21-05-03-2.pgn");
+    EXPECT_EQ(calls,
+              (std::vector<std::string>{
+                  "fsync file", "renameat2 games/2024-05-17_21-05-03.pgn",
+                  "link games/2024-05-17_21-05-03.pgn", "renameat2 games/2024-05-17_21-05-03-2.pgn",
+                  "link games/2024-05-17_21-05-03-2.pgn",
+                  "rename games/2024-05-17_21-05-03-2.pgn onto its claim", "fsync games"}))
+        << "the file flushed before it takes the claimed name, the folder after; the name taken "
+           "is not renamed onto";
+    EXPECT_EQ(entries("games"),
+              (std::vector<std::string>{"2024-05-17_21-05-03-2.pgn", "2024-05-17_21-05-03.pgn"}))
+        << "nothing else, no temporary file or claim either";
+    EXPECT_EQ(read_file("games/2024-05-17_21-05-03.pgn"), first);
+    EXPECT_EQ(read_file("games/2024-05-17_21-05-03-2.pgn"), chess::to_pgn(BOARD) + "\n");
+}
+
 // A limit on the size of the files this process writes, while it lives. A write beyond it fails
 // with EFBIG instead of ending the process with SIGXFSZ.
 class FileSizeLimit {
@@ -297,10 +342,12 @@ INSTANTIATE_TEST_SUITE_P(
         SaveFailure{"FileFlushFails", 0, {.fsync = EIO, .fsync_on = "file"}, std::errc::io_error},
         SaveFailure{"CloseFails", 0, {.close = EIO}, std::errc::io_error},
         SaveFailure{"RenameFails", 0, {.renameat2 = EIO}, std::errc::io_error},
-        SaveFailure{"LinkFails",
+        SaveFailure{"LinkFails", 0, {.renameat2 = EINVAL, .link = EIO}, std::errc::io_error},
+        // Neither a rename that never replaces nor a link: the claim is taken back.
+        SaveFailure{"RenameOntoTheClaimFails",
                     0,
-                    {.renameat2 = EINVAL, .link = EPERM},
-                    std::errc::operation_not_permitted},
+                    {.renameat2 = EINVAL, .link = EPERM, .rename = EACCES},
+                    std::errc::permission_denied},
         // The game had its name; it is taken back, as a retry saves anew.
         SaveFailure{
             "FolderFlushFails", 0, {.fsync = EIO, .fsync_on = "games"}, std::errc::io_error},
@@ -362,6 +409,17 @@ INSTANTIATE_TEST_SUITE_P(
                             {.fsync = EINTR, .fsync_on = ".", .fsync_times = 1},
                             false,
                             {"fsync .", "fsync .", "fsync file", NAMED, "fsync games"}},
+        // exFAT through FUSE: neither a rename that never replaces nor a link, a claimed name.
+        SaveThatGoesThrough{"NoRenameNorLink",
+                            {.renameat2 = EINVAL, .link = EPERM},
+                            false,
+                            {"fsync .", "fsync file", NAMED, "link games/2024-05-17_21-05-03.pgn",
+                             "rename games/2024-05-17_21-05-03.pgn onto its claim", "fsync games"}},
+        SaveThatGoesThrough{"NoRenameAndNoLinksAtAll",
+                            {.renameat2 = ENOSYS, .link = EOPNOTSUPP},
+                            false,
+                            {"fsync .", "fsync file", NAMED, "link games/2024-05-17_21-05-03.pgn",
+                             "rename games/2024-05-17_21-05-03.pgn onto its claim", "fsync games"}},
         // The file was on the disk before the close: the save stands.
         SaveThatGoesThrough{"CloseInterruptedAfterTheFlush",
                             {.close = EINTR},

@@ -314,5 +314,61 @@ INSTANTIATE_TEST_SUITE_P(
                         "No space left on device", true}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The lines of a text.
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    for (std::size_t at = 0; at <= text.size();) {
+        const std::size_t end = std::min(text.find('\n', at), text.size());
+        lines.push_back(text.substr(at, end - at));
+        at = end + 1;
+    }
+    return lines;
+}
+
+class BoxWrapTest : public ShellTest {
+  protected:
+    int width(const std::string& text) const {
+        int w = 0, h = 0;
+        TTF_SizeUTF8(shell().font.get(), text.c_str(), &w, &h);
+        return w;
+    }
+};
+
+// A long reason is broken at its spaces, as many words on each line as fit; a line already
+// broken stays broken; a word wider than the box alone is cut between its characters.
+TEST_F(BoxWrapTest, ALongReasonIsBrokenIntoLinesThatFitTheBox) {
+    const std::string reason =
+        "Datei oder Verzeichnis nicht vorhanden, und auch sonst ist hier kein Platz mehr frei";
+    const std::string text = "Partie nicht gespeichert: " + reason + "\nin /home/ann/games";
+    const std::vector<std::string> lines = lines_of(wrapped_to_box(text));
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines.back(), "in /home/ann/games");
+    std::string joined;
+    for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+        EXPECT_LE(width(lines[i]), SAVE_FAILURE_MAX_WIDTH) << lines[i];
+        if (i + 2 < lines.size()) {
+            const std::string next_word = lines[i + 1].substr(0, lines[i + 1].find(' '));
+            EXPECT_GT(width(lines[i] + ' ' + next_word), SAVE_FAILURE_MAX_WIDTH)
+                << "broken too early: " << lines[i];
+        }
+        joined += (i ? " " : "") + lines[i];
+    }
+    EXPECT_EQ(joined, "Partie nicht gespeichert: " + reason);
+
+    const std::string word = repeated("\u0448\u0430\u0445", 40);
+    const std::vector<std::string> cut = lines_of(wrapped_to_box(word));
+    ASSERT_GE(cut.size(), 2u);
+    std::string whole;
+    for (const std::string& line : cut) {
+        EXPECT_LE(width(line), SAVE_FAILURE_MAX_WIDTH);
+        EXPECT_FALSE(characters(line).empty()) << "cut inside a character: " << line;
+        whole += line;
+    }
+    EXPECT_EQ(whole, word);
+
+    EXPECT_EQ(wrapped_to_box("game not saved: Not a directory\nin /games"),
+              "game not saved: Not a directory\nin /games");
+}
+
 }  // namespace
 }  // namespace brackwell::test

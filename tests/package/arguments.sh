@@ -76,7 +76,7 @@ done
 # The console's help tells what a running go lets through, how it ends early, and the longest
 # line it takes.
 run "$uci" --help
-for word in "stop, quit" "isready is answered at once" "perft stopped" "1048576 bytes"; do
+for word in "stop, quit or the" "end of input" "isready is answered at once" "perft stopped" "1048576 bytes"; do
   [[ "$out" == *"$word"* ]] || fail "brackwell-uci --help does not mention '$word'"
 done
 

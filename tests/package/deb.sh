@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# The Debian package as a whole: made by CPack from the build tree, checked by lintian,
-# appstreamcli and desktop-file-validate, and its game unpacked into a scratch directory and
-# started under Xvfb from an unrelated working directory: the menu shows, Escape ends it with 0.
+# The Debian package as a whole: made by CPack from the build tree, twice, the same byte for byte;
+# checked by lintian, appstreamcli and desktop-file-validate; its game unpacked into a scratch
+# directory and started under Xvfb from an unrelated working directory: the menu shows, the
+# window's WM_CLASS is the desktop entry's id and StartupWMClass, Escape ends it with 0; and on
+# the headless sway of the window tests, the window's app_id is the desktop entry's id.
 set -euo pipefail
 build=$(realpath "$1")
 version=$2
 work=$(mktemp -d)
-trap 'kill "${game_pid:-}" "${xvfb_pid:-}" 2>/dev/null || true; rm -rf "$work"' EXIT
+trap 'kill "${game_pid:-}" "${xvfb_pid:-}" "${sway_pid:-}" 2>/dev/null || true; rm -rf "$work"' EXIT
 
 fail() {
   echo "FAIL: $*"
@@ -21,6 +23,17 @@ deb=$(find "$work/out" -maxdepth 1 -name "brackwell_${version}_*.deb")
 [[ "$(basename "$deb")" == "brackwell_${version}_$(dpkg --print-architecture).deb" ]] ||
   fail "the package is called $(basename "$deb")"
 echo "package: $(basename "$deb")"
+
+# Made again a second later, the package is the same: its time stamps come from the changelog.
+sleep 1.1
+cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/again" >"$work/cpack.log" 2>&1 ||
+  { cat "$work/cpack.log"; fail "cpack, the second time"; }
+cmp "$deb" "$work/again/$(basename "$deb")" ||
+  fail "the package made twice differs: $(ar tv "$deb" | head -n 3)"
+stamps=$(dpkg-deb --fsys-tarfile "$deb" | tar -tv --full-time | awk '{print $4 " " $5}' | sort -u)
+release=$(sed -n 's/^ -- .*>  //p' "$(dirname "$0")/../../packaging/changelog" | head -n 1)
+[ "$stamps" = "$(date -u -d "$release" '+%Y-%m-%d %H:%M:%S')" ] ||
+  fail "the files' time stamps are not the changelog's date: $stamps"
 
 # Its control data: section, dependencies, and no maintainer scripts.
 field() { dpkg-deb -f "$deb" "$1"; }
@@ -125,6 +138,15 @@ echo "menu colour: $pixel"
 colours=$(convert "$work/shot.png" -unique-colors txt: | grep -c '^[0-9]')
 [ "$colours" -gt 10 ] || fail "the menu has only $colours colours"
 
+# The desktop finds the entry from the window: its id, StartupWMClass and WM_CLASS are one name.
+entry="$root/usr/share/applications/org.brackwell.brackwell.desktop"
+desktop_id=$(basename "$entry" .desktop)
+grep -qxF "StartupWMClass=$desktop_id" "$entry" || fail "StartupWMClass is not $desktop_id"
+wm_class=$(xprop -id "$wid" WM_CLASS)
+echo "$wm_class"
+[ "$wm_class" = "WM_CLASS(STRING) = \"$desktop_id\", \"$desktop_id\"" ] ||
+  fail "the window's WM_CLASS is not $desktop_id"
+
 xdotool key --window "$wid" Escape
 status=0
 wait "$game_pid" || status=$?
@@ -132,4 +154,27 @@ game_pid=""
 echo "exit status: $status"
 [ "$status" -eq 0 ] || { cat "$work/game.log"; fail "the game ended with $status"; }
 [ ! -e "$work/elsewhere/games" ] || fail "the game made games/ without a finished game"
+kill "$xvfb_pid"
+xvfb_pid=""
+
+# On Wayland, the window's app_id. sway refuses to run as root; where it cannot run as another
+# user either, this check alone is left out (the window tests are skipped there too).
+source "$(dirname "$0")/../../scripts/sway.sh"
+if sway_can_run; then
+  start_sway 1024x768 || fail "sway did not start"
+  SDL_VIDEODRIVER=wayland SDL_AUDIODRIVER=dummy "$game" >"$work/game.log" 2>&1 &
+  game_pid=$!
+  app_id=""
+  deadline=$((SECONDS + 30))
+  while [ -z "$app_id" ] && [ "$SECONDS" -lt "$deadline" ]; do
+    kill -0 "$game_pid" 2>/dev/null || { cat "$work/game.log"; fail "the game ended on sway"; }
+    app_id=$(swaymsg -t get_tree | jq -r --argjson pid "$game_pid" \
+      '[.. | objects | select(.pid? == $pid and .app_id? != null)][0].app_id // empty')
+    [ -n "$app_id" ] || sleep 0.1
+  done
+  echo "app_id on sway: ${app_id:-(no window within 30 s)}"
+  [ "$app_id" = "$desktop_id" ] || fail "the window's app_id is '$app_id', not $desktop_id"
+else
+  echo "SKIPPED: the app_id on sway (sway cannot run here)"
+fi
 echo "PASS"

@@ -129,6 +129,20 @@ TEST(UciEngine, GoWithoutALegalMoveAnswersTheNullMove) {
     }
 }
 
+// Every `go` answers a bestmove: at the largest clocks a position may have, after a position
+// refused for its clocks (the one before stays), and where the 75-move rule has drawn the game.
+TEST(UciEngine, GoAnswersABestmoveWhateverTheClocks) {
+    for (const char* setup : {"position fen 4k3/8/8/8/8/8/8/R3K3 w Q - 150 10000",
+                              "position fen 4k3/8/8/8/8/8/8/R3K3 b - - 149 10000",
+                              "position fen 4k3/8/8/8/8/8/8/R3K3 w Q - 2147483647 1",
+                              "position fen 4k3/8/8/8/8/8/8/R3K3 w Q - 0 2147483647"}) {
+        const std::string out = run(std::string(setup) + "\ngo\n");
+        const std::string answer = out.substr(out.rfind('\n', out.size() - 2) + 1);
+        EXPECT_EQ(answer.rfind("bestmove ", 0), 0u) << setup << "\n" << out;
+        EXPECT_NE(answer, "bestmove 0000\n") << setup << "\n" << out;
+    }
+}
+
 // Later in the game go plays one of the moves that scores ranks first.
 TEST(UciEngine, GoPlaysATopRankedMoveLater) {
     const std::string setup = "position startpos moves e2e4 e7e5 g1f3 b8c6 f1c4 g8f6\n";

@@ -52,25 +52,24 @@ TEST(UciConsole, WritesThePgnRecord) {
 }
 
 TEST(UciConsole, ReportsErrorsAndGoesOn) {
-    const char* bad[] = {"foo",
-                         "go",
-                         "go fast",
-                         "go perft",
-                         "go perft -1",
-                         "go perft -0",
-                         "go perft +1",
-                         "go perft 2x",
-                         "go perft 99",
-                         "position",
-                         "position startpos extra",
-                         "position startpos moves e2e5",
-                         "position startpos moves e2e4 e2e4",
-                         "position fen",
+    const char* bad[] = {"foo", "go", "go fast", "go perft", "go perft -1", "go perft -0",
+                         "go perft +1", "go perft 2x", "go perft 99", "position",
+                         "position startpos extra", "position startpos moves e2e5",
+                         "position startpos moves e2e4 e2e4", "position fen",
                          "position fen 8/8/8/8 w - - 0 1",
                          "position fen QQQQQQrk/Q4Qpp/Q5QQ/Q6Q/Q6Q/Q6Q/Q6Q/KQQQQQQQ w - - 0 1",
                          "position fen 7k/8/8/8/8/8/8/K7 w - - 2147483648 1",
                          "position fen 7k/8/8/8/8/8/8/K7 w - - 2147483646 1 moves a1a2 h8h7",
                          "position fen 7k/8/8/8/8/8/8/K7 b - - 0 2147483647 moves h8h7",
+                         // Clocks that no game reaches, in the FEN or after its moves.
+                         "position fen 4k3/8/8/8/8/8/8/R3K3 w Q - 2147483647 1",
+                         "position fen 7k/8/8/8/8/8/8/K7 w - - 151 1",
+                         "position fen 7k/8/8/8/8/8/8/K7 w - - 0 10001",
+                         "position fen 7k/8/8/8/8/8/8/K7 w - - 150 90 moves a1a2",
+                         "position fen 7k/8/8/8/8/8/8/K7 b - - 0 10000 moves h8h7",
+                         "position fen 7k/8/8/8/8/8/8/K7 w - - 1048576 1048576 moves a1a2 h8h7",
+                         "position fen 7k/8/8/8/8/8/8/K7 b - - 2147483647 2147483647",
+                         "position fen 7k/8/8/8/8/8/P7/K7 w - - 2147483647 2147483647 moves a2a3",
                          "position sideways"};
     for (const char* line : bad) {
         const std::string out = run(std::string(line) + "\nd\n");
@@ -83,7 +82,8 @@ TEST(UciConsole, ReportsErrorsAndGoesOn) {
     }
 }
 
-// Whatever FEN `d` shows, `position fen` reads back to the same `d`, up to the largest clocks.
+// Whatever FEN `d` shows, `position fen` reads back to the same `d`, up to the largest clocks
+// that a game reaches.
 TEST(UciConsole, ReadsBackEveryFenItShows) {
     struct Case {
         const char* setup;
@@ -94,14 +94,11 @@ TEST(UciConsole, ReadsBackEveryFenItShows) {
          "rnbqkbnr/pppp1ppp/8/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq - 1 2"},
         {"position fen 7k/8/8/8/8/8/8/K7 w - - 149 90 moves a1a2",
          "7k/8/8/8/8/8/K7/8 b - - 150 90"},
-        {"position fen 7k/8/8/8/8/8/8/K7 w - - 1048576 1048576 moves a1a2 h8h7",
-         "8/7k/8/8/8/8/K7/8 w - - 1048578 1048577"},
-        {"position fen 7k/8/8/8/8/8/8/K7 w - - 2147483645 2147483646 moves a1a2 h8h7",
-         "8/7k/8/8/8/8/K7/8 w - - 2147483647 2147483647"},
-        {"position fen 7k/8/8/8/8/8/8/K7 b - - 2147483647 2147483647",
-         "7k/8/8/8/8/8/8/K7 b - - 2147483647 2147483647"},
-        {"position fen 7k/8/8/8/8/8/P7/K7 w - - 2147483647 2147483647 moves a2a3",
-         "7k/8/8/8/8/P7/8/K7 b - - 0 2147483647"},
+        {"position fen 7k/8/8/8/8/8/8/K7 w - - 148 9999 moves a1a2 h8h7",
+         "8/7k/8/8/8/8/K7/8 w - - 150 10000"},
+        {"position fen 7k/8/8/8/8/8/8/K7 b - - 150 10000", "7k/8/8/8/8/8/8/K7 b - - 150 10000"},
+        {"position fen 7k/8/8/8/8/8/P7/K7 w - - 150 10000 moves a2a3",
+         "7k/8/8/8/8/P7/8/K7 b - - 0 10000"},
     };
     for (const Case& c : cases) {
         const std::string shown = run(std::string(c.setup) + "\nd\n");
@@ -267,7 +264,8 @@ class WatchedOutput : public std::streambuf {
 // the test can wait for a running `go`, and stop one itself when it fails with it running.
 class RunningConsole {
   public:
-    explicit RunningConsole(brackwell::UciCommands table = brackwell::standard_uci_commands())
+    explicit RunningConsole(brackwell::UciCommands table = brackwell::standard_uci_commands(),
+                            brackwell::AtEndOfInput at_end = brackwell::AtEndOfInput::FinishTheGo)
         : table_(std::move(table)) {
         for (auto& [name, mode] : table_.go_modes)
             mode = [this, run = mode](brackwell::UciSession& s, std::string_view args,
@@ -276,7 +274,9 @@ class RunningConsole {
                 run(s, args, out);
                 going(nullptr);
             };
-        thread_ = std::thread([this] { brackwell::run_uci(in_, out_, table_); });
+        thread_ = std::thread([this, at_end] {
+            brackwell::run_uci(in_, out_, table_, brackwell::Random::default_seed, at_end);
+        });
     }
     RunningConsole(const RunningConsole&) = delete;
     RunningConsole& operator=(const RunningConsole&) = delete;
@@ -356,6 +356,22 @@ TEST(UciConsole, StopAndQuitEndARunningPerft) {
             }
         }
     }
+}
+
+// The end of input stops a running perft as `quit` does, where the console is told to (as
+// brackwell-uci is), and the console ends; told otherwise, the perft is counted to its end.
+TEST(UciConsole, TheEndOfInputStopsARunningPerftWhereTold) {
+    RunningConsole console(brackwell::standard_uci_commands(), brackwell::AtEndOfInput::StopTheGo);
+    console.feed("position startpos\ngo perft 7\n");
+    ASSERT_TRUE(console.wait_for_go()) << "the perft did not begin";
+    const std::string text = console.finish();  // perft 7 alone would count for seconds
+    EXPECT_NE(text.find("\nperft stopped: "), std::string::npos) << text;
+    EXPECT_EQ(text.find("Nodes searched"), std::string::npos) << text;
+
+    RunningConsole finishing;
+    finishing.feed("position startpos\ngo perft 3\n");
+    ASSERT_TRUE(finishing.wait_for_go()) << "the perft did not begin";
+    EXPECT_NE(finishing.finish().find("\nNodes searched: 8902\n"), std::string::npos);
 }
 
 // While a perft counts, `isready` is answered at once, on a line of its own; once `stop` has

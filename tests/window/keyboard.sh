@@ -31,7 +31,7 @@ mkdir "$work/cwd"
 launch game "$game" "$work/cwd"
 game_pid=$launched_pid
 wid=$(window_of "$game_pid")
-[ -n "$wid" ] || fail "no window within 10 s"
+[ -n "$wid" ] || fail "no window mapped within $WINDOW_WAIT s"
 await_pixel "$wid" 90 300 "$GOLD" || fail "no menu on the screen: $seen at (90, 300)"
 xdotool mousemove 1000 760 # the pointer rests outside the window, never moved again
 
@@ -42,7 +42,7 @@ await_pixel "$wid" 90 300 "$BLACK" || fail "Return does not start the game: $see
 
 keys Up space Up Up space
 # e2 (top-left corner at 300, 400) becomes a plain square; e4 (300, 300) holds the pawn.
-deadline=$((SECONDS + 3))
+deadline=$((SECONDS + PICTURE_WAIT))
 until shoot "$wid" && [ "$(colours_in 300 400 50)" -eq 1 ] && [ "$(colours_in 300 300 50)" -gt 2 ]; do
   [ "$SECONDS" -lt "$deadline" ] || fail "no pawn moved from e2 to e4"
   sleep 0.1
@@ -65,7 +65,7 @@ sleep 0.5
 kill -0 "$game_pid" 2>/dev/null || fail "Escape in the move line ended the game"
 
 xdotool key --window "$wid" Escape
-await_exit "$game_pid" 5 || fail "still running 5 s after Escape"
+await_exit "$game_pid" || fail "still running $EXIT_WAIT s after Escape"
 status=0
 wait "$game_pid" || status=$?
 game_pid=""

@@ -6,9 +6,11 @@
 #include "components/shared.h"
 #include "i18n/tr.h"
 #include "main/loop.h"
+#include "main/platform/platform.h"
 
 int main() {
     brackwell::i18n::start(brackwell::catalogue_root());
+    brackwell::name_the_window_for_the_desktop();
     return brackwell::run_program([] {
         for (const char* san : {"e4", "e5", "Bc4", "Nc6", "Qh5", "Nf6"}) {
             brackwell::BOARD.push(chess::parse_san(brackwell::BOARD, san));

@@ -22,7 +22,7 @@ mkdir "$work/cwd"
 launch game "$game" "$work/cwd"
 game_pid=$launched_pid
 wid=$(window_of "$game_pid")
-[ -n "$wid" ] || fail "no window within 10 s"
+[ -n "$wid" ] || fail "no window mapped within $WINDOW_WAIT s"
 size=$(geometry "$wid" | cut -d' ' -f2)
 [ "$size" = "800x600" ] || fail "the window opened at $size, not 800x600"
 await_pixel "$wid" 90 300 "$GOLD" || fail "no menu on the screen: $seen at (90, 300)"
@@ -34,7 +34,7 @@ tap "$wid" 325 425 # e2
 tap "$wid" 325 325 # e4
 xdotool mousemove --window "$wid" 5 5 # off the board, so no square is lit
 # e2 (top-left corner at 300, 400) becomes a plain square; e4 (300, 300) holds the pawn.
-deadline=$((SECONDS + 3))
+deadline=$((SECONDS + PICTURE_WAIT))
 until shoot "$wid" && [ "$(colours_in 300 400 50)" -eq 1 ] && [ "$(colours_in 300 300 50)" -gt 2 ]; do
   [ "$SECONDS" -lt "$deadline" ] || fail "no pawn moved from e2 to e4"
   sleep 0.1
@@ -42,7 +42,7 @@ done
 cp "$work/shot.png" "${SCREENSHOT_OUT:-/dev/null}" 2>/dev/null || true
 
 xdotool key --window "$wid" Escape
-await_exit "$game_pid" 5 || fail "still running 5 s after Escape"
+await_exit "$game_pid" || fail "still running $EXIT_WAIT s after Escape"
 status=0
 wait "$game_pid" || status=$?
 game_pid=""

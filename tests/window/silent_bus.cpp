@@ -1,9 +1,10 @@
-// A session bus that never answers, for the window tests: listens on the unix socket named by
-// its first argument and, by its second,
+// A session bus (or a display) that never answers, for the window tests: listens on the unix
+// socket named by its first argument and, by its second,
 //   mute: takes every connection and never writes a byte;
 //   auth: answers the authentication line with OK, then never writes again;
 //   full: takes no connection, its listen backlog filled by connections of its own.
-// It runs until it is killed.
+// With a third argument, it creates that file once it has taken a connection, so that a test can
+// wait for a client that is waiting on it. It runs until it is killed.
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -32,8 +33,8 @@ void read_line(int fd) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: silent_bus <socket> mute|auth|full\n");
+    if (argc != 3 && argc != 4) {
+        std::fprintf(stderr, "usage: silent_bus <socket> mute|auth|full [<taken>]\n");
         return 2;
     }
     const std::string kind = argv[2];
@@ -61,6 +62,9 @@ int main(int argc, char** argv) {
         const int client = ::accept(listener, nullptr, nullptr);
         if (client < 0) continue;
         kept.push_back(client);
+        if (argc == 4) {
+            if (std::FILE* taken = std::fopen(argv[3], "w")) std::fclose(taken);
+        }
         if (kind == "auth") {
             read_line(client);
             const char ok[] = "OK 0123456789abcdef0123456789abcdef\r\n";

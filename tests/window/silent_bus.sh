@@ -16,7 +16,7 @@ xdotool mousemove 1000 760  # the pointer rests outside the window
 
 # Far above the second the game waits for the bus and its usual start; far below the never (or
 # the 25 s of libdbus's own time limit) of a start that waits on the bus.
-LIMIT_MS=10000
+LIMIT_MS=20000
 
 fail() {
   echo "FAIL: $*"

@@ -37,7 +37,7 @@ mkdir "$work/cwd"
   >"$work/game.out" 2>"$work/game.err") &
 game_pid=$!
 wid=$(window_of "$game_pid")
-[ -n "$wid" ] || fail "no window within 10 s"
+[ -n "$wid" ] || fail "no window mapped within $WINDOW_WAIT s"
 await_pixel "$wid" 90 300 "$GOLD" || fail "no menu on the screen: $seen at (90, 300)"
 tap "$wid" 400 375 # "play game as white"
 await_pixel "$wid" 90 300 "$BLACK" || fail "the game screen is not shown: $seen at (90, 300)"
@@ -49,18 +49,19 @@ await_sink SUSPENDED 15 || fail "the sink is still $(sink_state) 15 s into an id
 # A move after the silence: its sound reaches the sink.
 parec -d null.monitor --raw --format=s16le --channels=1 --rate=8000 >"$work/heard.raw" &
 parec_pid=$!
-sleep 0.5
+recording() { [ -n "$(pactl list source-outputs short)" ]; }
+until_true "$PICTURE_WAIT" recording || fail "parec did not start recording the sink"
 tap "$wid" 325 425 # e2
 tap "$wid" 325 325 # e4
-sleep 1.5
+heard() { [ "$(tr -d '\000' <"$work/heard.raw" | head -c 1 | wc -c)" -eq 1 ]; }
+until_true "$PICTURE_WAIT" heard ||
+  fail "the move's sound was not heard within $PICTURE_WAIT s ($(wc -c <"$work/heard.raw") bytes of silence)"
 kill "$parec_pid"
 wait "$parec_pid" 2>/dev/null || true
 parec_pid=""
-[ "$(tr -d '\000' <"$work/heard.raw" | head -c 1 | wc -c)" -eq 1 ] ||
-  fail "the move's sound was not heard ($(wc -c <"$work/heard.raw") bytes of silence)"
 
 xdotool key --window "$wid" Escape
-await_exit "$game_pid" 5 || fail "still running 5 s after Escape"
+await_exit "$game_pid" || fail "still running $EXIT_WAIT s after Escape"
 status=0
 wait "$game_pid" || status=$?
 game_pid=""

@@ -29,15 +29,15 @@ plays() {
   game_pid=$!
   local wid deadline
   wid=$(window_of "$game_pid")
-  [ -n "$wid" ] || fail "$name: no window within 10 s"
-  await_pixel "$wid" 90 300 "$GOLD" 10 || fail "$name: no menu: $seen at (90, 300)"
+  [ -n "$wid" ] || fail "$name: no window mapped within $WINDOW_WAIT s"
+  await_pixel "$wid" 90 300 "$GOLD" || fail "$name: no menu: $seen at (90, 300)"
   xdotool key --window "$wid" Down Return
-  await_pixel "$wid" 90 300 "$BLACK" 5 || fail "$name: no game screen: $seen at (90, 300)"
+  await_pixel "$wid" 90 300 "$BLACK" || fail "$name: no game screen: $seen at (90, 300)"
   for k in Up space Up Up space; do
     xdotool key --window "$wid" "$k"
     sleep 0.15
   done
-  deadline=$((SECONDS + 5))
+  deadline=$((SECONDS + PICTURE_WAIT))
   until shoot "$wid" && [ "$(colours_in 300 300 50)" -gt 2 ]; do
     [ "$SECONDS" -lt "$deadline" ] || fail "$name: no pawn on e4"
     sleep 0.1

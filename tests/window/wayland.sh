@@ -80,10 +80,11 @@ geometry_wl() {
   view '"\(.rect.x + .window_rect.x),\(.rect.y + .window_rect.y) \(.window_rect.width)x\(.window_rect.height)"'
 }
 
-# await_window [size]: true once the window is mapped (at that size, "wxh", if told) within 20 s;
+# await_window [size]: true once the window is mapped (at that size, "wxh", if told) within
+# WINDOW_WAIT s;
 # sets geometry. A game that has ended fails at once.
 await_window() {
-  local deadline=$((SECONDS + 20))
+  local deadline=$((SECONDS + WINDOW_WAIT))
   while [ "$SECONDS" -lt "$deadline" ]; do
     kill -0 "$game_pid" 2>/dev/null || fail "the game ended before its window was mapped"
     geometry=$(geometry_wl)
@@ -97,9 +98,9 @@ await_window() {
 shoot_wl() { grim -t ppm -g "$(geometry_wl)" - | convert ppm:- "$work/shot.png"; }
 
 # await_wl_pixel <x> <y> <colour>: true once a screenshot shows the colour at the window's point
-# within 3 s; `seen` holds the last colour seen there.
+# within PICTURE_WAIT s; `seen` holds the last colour seen there.
 await_wl_pixel() {
-  local deadline=$((SECONDS + 3))
+  local deadline=$((SECONDS + PICTURE_WAIT))
   while :; do
     seen=$(shoot_wl && pixel "$1" "$2") || seen="(no screenshot)"
     [ "$seen" = "$3" ] && return 0
@@ -123,7 +124,7 @@ start_game() {
   shift 2
   launch "$name" "$program" "$work/cwd" -u DISPLAY XDG_CACHE_HOME="$work/cache" "$@"
   game_pid=$launched_pid
-  await_window || fail "no window mapped within 20 s"
+  await_window || fail "no window mapped within $WINDOW_WAIT s"
   await_wl_pixel 90 300 "$GOLD" || fail "no menu on the screen: $seen at (90, 300)"
 }
 
@@ -136,7 +137,7 @@ mate_by_keys() {
   await_wl_pixel 130 50 "$BLACK" || fail "no 'game over' on the screen: $seen at (130, 50)"
 }
 
-# end_game <way>: the program ends by Escape or by sway's end, within 5 s; sets status.
+# end_game <way>: the program ends by Escape or by sway's end, within EXIT_WAIT s; sets status.
 end_game() {
   if [ "$1" = escape ]; then
     keys Escape
@@ -145,7 +146,7 @@ end_game() {
     wait "$sway_pid" 2>/dev/null || true
     sway_pid=""
   fi
-  await_exit "$game_pid" 5 || fail "still running 5 s after $1"
+  await_exit "$game_pid" || fail "still running $EXIT_WAIT s after $1"
   status=0
   wait "$game_pid" || status=$?
   game_pid=""
@@ -167,12 +168,12 @@ case $what in
     launch x11 "$game" "$work/cwd" -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER
     game_pid=$launched_pid
     wid=$(window_of "$game_pid")
-    [ -n "$wid" ] || fail "no window under Xvfb within 10 s"
+    [ -n "$wid" ] || fail "no window under Xvfb mapped within $WINDOW_WAIT s"
     await_pixel "$wid" 90 300 "$GOLD" || fail "no menu under Xvfb: $seen at (90, 300)"
     timeout 10 import -window "$wid" "$work/x11.png" ||
       fail "no screenshot under Xvfb (the game $(kill -0 "$game_pid" 2>/dev/null || echo "not ")running)"
     xdotool key --window "$wid" Escape
-    await_exit "$game_pid" 5 || fail "the game under Xvfb is still running after Escape"
+    await_exit "$game_pid" || fail "the game under Xvfb is still running $EXIT_WAIT s after Escape"
     game_pid=""
     kill "$xvfb_pid"
     xvfb_pid=""
@@ -184,7 +185,7 @@ case $what in
     differ=$(compare -metric AE "$work/x11.png" "$work/shot.png" null: 2>&1) || true
     echo "pixels that differ from the menu under Xvfb: $differ"
     [ "$differ" = "0" ] || fail "$differ pixels differ from the menu under Xvfb"
-    grep -q 'xdg_toplevel.*set_app_id("brackwell")' "$work/game.err" || fail "no protocol trace"
+    grep -q 'xdg_toplevel.*set_app_id("org.brackwell.brackwell")' "$work/game.err" || fail "no protocol trace"
     ! grep -q 'create_inhibitor' "$work/game.err" || fail "an idle inhibitor: $(grep create_inhibitor "$work/game.err")"
     [ "$(view .inhibit_idle)" = "false" ] || fail "sway holds idle off for the window"
     end_game escape
@@ -261,7 +262,7 @@ END
     gcc -shared -fPIC -o "$work/no_renderer.so" "$work/no_renderer.c" $(pkg-config --cflags sdl2)
     launch game "$game" "$work/cwd" -u DISPLAY LD_PRELOAD="$work/no_renderer.so"
     game_pid=$launched_pid
-    await_exit "$game_pid" 5 || fail "still running 5 s after its start"
+    await_exit "$game_pid" || fail "still running $EXIT_WAIT s after its start"
     status=0
     wait "$game_pid" || status=$?
     echo "without a renderer: status $status: $(cat "$work/game.err")"

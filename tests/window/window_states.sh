@@ -63,8 +63,30 @@ start() {
   launch "$1" "$game" "$work/$1"
   pids+=("$launched_pid")
   wid=$(window_of "$launched_pid")
-  [ -n "$wid" ] || fail "$1: no window within 10 s"
+  [ -n "$wid" ] || fail "$1: no window mapped within $WINDOW_WAIT s"
   await_pixel "$wid" 90 300 "$GOLD" || fail "$1: no menu on the screen: $seen at (90, 300)"
+}
+
+# is_maximised <window>: the window manager has maximised it.
+is_maximised() { xprop -id "$1" _NET_WM_STATE | grep -q _NET_WM_STATE_MAXIMIZED_HORZ; }
+
+# settled <window>: its geometry is the same as at the last call (kept in `maximised`).
+settled() {
+  local now
+  now=$(geometry "$1")
+  [ "$now" = "$maximised" ] && return 0
+  maximised=$now
+  sleep 0.2
+  return 1
+}
+
+# is_viewable <window>: mapped and shown.
+is_viewable() { xwininfo -id "$1" | grep -q 'Map State: IsViewable'; }
+
+# screen_is_black: the screen's middle, where the window is, is black (the screen saver); `seen`
+# holds its colour.
+screen_is_black() {
+  import -window root "$work/shot.png" && seen=$(pixel 512 384) && [ "$seen" = "$BLACK" ]
 }
 
 # is_game <window> <x> <y> <what>: the window shows the game screen, read at its point (x, y),
@@ -81,12 +103,10 @@ case $name in
     one=$wid
     start two
     two=$wid
-    xdotool windowmove "$one" 0 0
-    xdotool windowmove "$two" 900 0
+    xdotool windowmove --sync "$one" 0 0
+    xdotool windowmove --sync "$two" 900 0
     xdotool windowactivate --sync "$one"
-    sleep 0.3
-    active=$(xdotool getactivewindow)
-    [ "$active" = "$one" ] || fail "the first game is not the active window ($active, not $one)"
+    await_active "$one" || fail "the first game is not the active window ($seen, not $one)"
     echo "game one at $(geometry "$one") is active; game two at $(geometry "$two")"
     # One click on the other, inactive window.
     xdotool mousemove --window "$two" 400 375 sleep 0.2 click 1
@@ -99,7 +119,7 @@ case $name in
     start_xvfb 1024x768
     start one
     xdotool mousemove --window "$wid" 5 5 sleep 0.1 key F11
-    sleep 0.5
+    sleep 0.5 # a window that does not change: nothing to wait for but a while
     seen=$(geometry "$wid")
     echo "after F11 without a window manager: $seen"
     [ "${seen#* }" = "800x600" ] || fail "F11 made the window $seen"
@@ -114,20 +134,16 @@ case $name in
     start one
     before=$(geometry "$wid")
     xdotool windowactivate --sync "$wid" key F11
-    sleep 0.5
-    seen=$(geometry "$wid")
+    await_geometry "$wid" "0,0 1280x1024" || fail "F11 made the window $seen, not the screen"
     echo "window $before, after F11: $seen"
-    [ "$seen" = "0,0 1280x1024" ] || fail "F11 made the window $seen, not the screen"
     # The picture 1280 x 960 at (0, 32): its point p is shown at 1.6 p + (0, 32).
     await_pixel "$wid" 640 10 "$GOLD" || fail "no margin above the picture: $seen at (640, 10)"
     await_pixel "$wid" 400 632 "100,100,100" || fail "no scaled button at (400, 632): $seen"
     tap "$wid" 640 632 # "play game as white", (400, 375) in the picture
     is_game "$wid" 144 512 "a tap on the full screen's \"play game as white\""
     xdotool key F11
-    sleep 0.5
-    seen=$(geometry "$wid")
+    await_geometry "$wid" 800x600 || fail "F11 again gave the window $seen, not 800x600"
     echo "after F11 again: $seen"
-    [ "${seen#* }" = "800x600" ] || fail "F11 again gave the window $seen, not 800x600"
     is_game "$wid" 90 300 "the window given back"
     ;;
 
@@ -136,21 +152,20 @@ case $name in
     start_openbox
     start one
     wmctrl -i -r "$wid" -b add,maximized_vert,maximized_horz
-    sleep 0.5
+    until_true "$PICTURE_WAIT" is_maximised "$wid" ||
+      fail "the window manager did not maximise the window: $(xprop -id "$wid" _NET_WM_STATE)"
+    # Its new size comes after the state: the size once it has stopped changing.
+    maximised=$(geometry "$wid")
+    until_true "$PICTURE_WAIT" settled "$wid" || fail "the maximised window keeps changing"
     maximised=$(geometry "$wid")
     echo "maximised: $maximised"
-    [ "${maximised#* }" != "800x600" ] || fail "the window manager did not maximise the window"
+    [ "${maximised#* }" != "800x600" ] || fail "the window manager did not resize the window"
     xdotool windowactivate --sync "$wid" key F11
-    sleep 0.5
-    seen=$(geometry "$wid")
-    [ "$seen" = "0,0 1280x1024" ] || fail "F11 made the maximised window $seen, not the screen"
+    await_geometry "$wid" "0,0 1280x1024" || fail "F11 made the maximised window $seen, not the screen"
     xdotool key F11
-    sleep 0.5
-    seen=$(geometry "$wid")
+    await_geometry "$wid" "$maximised" || fail "F11 again gave the window $seen, not maximised ($maximised)"
     echo "after F11 twice: $seen, $(xprop -id "$wid" _NET_WM_STATE)"
-    [ "$seen" = "$maximised" ] || fail "F11 again gave the window $seen, not maximised ($maximised)"
-    xprop -id "$wid" _NET_WM_STATE | grep -q _NET_WM_STATE_MAXIMIZED_HORZ ||
-      fail "F11 again left the window unmaximised"
+    is_maximised "$wid" || fail "F11 again left the window unmaximised"
     ;;
 
   held-minimised)
@@ -166,7 +181,9 @@ case $name in
     echo "minimised with the button held: $(xwininfo -id "$wid" | awk '/Map State/ {print $3}')"
     xdotool mousemove 1200 1000 sleep 0.1 mouseup 1 sleep 0.2 # on the root window
     xdotool windowactivate --sync "$wid"
-    sleep 0.3
+    until_true "$PICTURE_WAIT" is_viewable "$wid" || fail "the window was not restored"
+    await_active "$wid" || fail "the restored window is not active ($seen, not $wid)"
+    sleep 0.3 # the game takes the focus event before the tap, as a person's tap comes later
     echo "restored: $(xwininfo -id "$wid" | awk '/Map State/ {print $3}'), active $(xdotool getactivewindow)"
     tap "$wid" 325 425 # e2
     xdotool mousemove --window "$wid" 5 5 sleep 0.3
@@ -193,11 +210,9 @@ case $name in
     # last client leaves.
     xset s noblank
     xset s 1 1
-    sleep 3
-    import -window root "$work/shot.png"
-    seen=$(pixel 512 384)
-    echo "the screen 3 s after the last input: $seen at the window's middle"
-    [ "$seen" = "$BLACK" ] || fail "no screen saver over the idle game: $seen"
+    until_true "$PICTURE_WAIT" screen_is_black ||
+      fail "no screen saver over the idle game within $PICTURE_WAIT s: $seen at the window's middle"
+    echo "the screen after the last input: $seen at the window's middle"
     ;;
 
   *)

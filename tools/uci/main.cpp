@@ -19,10 +19,10 @@ const brackwell::CommandLine UCI_COMMAND_LINE{
     "d, pgn, stop, quit), and answers on standard output, so a chess program that speaks UCI\n"
     "can play it.\n"
     "\n"
-    "A go runs while the console reads on: isready is answered at once, stop or quit ends a\n"
-    "long go perft early (\"perft stopped: <n> of <m> moves counted\"), and every other\n"
-    "command waits for the go. A line longer than 1048576 bytes (1 MiB) is refused with one\n"
-    "error line, and the console reads on.\n"
+    "A go runs while the console reads on: isready is answered at once, stop, quit or the\n"
+    "end of input ends a long go perft early (\"perft stopped: <n> of <m> moves counted\"),\n"
+    "and every other command waits for the go. A line longer than 1048576 bytes (1 MiB) is\n"
+    "refused with one error line, and the console reads on.\n"
     "\n"
     "Options:\n"
     "  --help     show this help and exit\n"
@@ -36,6 +36,7 @@ int main(int argc, char** argv) {
     if (auto status = brackwell::answer_arguments(UCI_COMMAND_LINE, args, std::cout, std::cerr))
         return *status;
     std::ios::sync_with_stdio(false);
-    brackwell::run_uci(std::cin, std::cout, brackwell::full_uci_commands(), std::random_device{}());
+    brackwell::run_uci(std::cin, std::cout, brackwell::full_uci_commands(), std::random_device{}(),
+                       brackwell::AtEndOfInput::StopTheGo);
     return 0;
 }

@@ -39,8 +39,21 @@ std::size_t find_moves_word(std::string_view args) {
     return std::string_view::npos;
 }
 
+// Refuses a position whose clocks no game reaches: a move from it could otherwise take a clock
+// past what it can hold, and `go` would have no move to answer.
+void check_clocks(const chess::Position& pos) {
+    if (pos.halfmove_clock() > UCI_MAX_HALFMOVE_CLOCK)
+        throw std::invalid_argument("halfmove clock " + std::to_string(pos.halfmove_clock()) +
+                                    " past " + std::to_string(UCI_MAX_HALFMOVE_CLOCK) +
+                                    ", where the 75-move rule ends every game");
+    if (pos.fullmove_number() > UCI_MAX_FULLMOVE_NUMBER)
+        throw std::invalid_argument("full-move number " + std::to_string(pos.fullmove_number()) +
+                                    " past " + std::to_string(UCI_MAX_FULLMOVE_NUMBER) +
+                                    ", beyond the longest game");
+}
+
 // `position startpos|fen <FEN> [moves m1 m2 ...]`: the session's position changes only when
-// the whole line is good.
+// the whole line is good, its clocks after the moves included.
 void position_command(UciSession& s, std::string_view args, std::ostream&) {
     const std::string_view kind = next_word(args);
     const auto moves_at = find_moves_word(args);
@@ -55,6 +68,7 @@ void position_command(UciSession& s, std::string_view args, std::ostream&) {
     }
     for (std::string_view m = next_word(moves); !m.empty(); m = next_word(moves))
         pos.push(chess::parse_uci(pos, m));
+    check_clocks(pos);
     s.position = std::move(pos);
 }
 
@@ -274,7 +288,7 @@ void handle_uci_line(const UciCommands& table, UciSession& session, std::string_
 }
 
 void run_uci(std::istream& in, std::ostream& out, const UciCommands& table,
-             Random::result_type seed) {
+             Random::result_type seed, AtEndOfInput at_end) {
     UciSession session;
     session.random.seed(seed);
     // Reading must not flush `out` while a `go` writes to it.
@@ -299,8 +313,14 @@ void run_uci(std::istream& in, std::ostream& out, const UciCommands& table,
             answers.flush();
         }
     }
+    if (!session.quit && at_end == AtEndOfInput::StopTheGo) session.stop = true;
     go.finish();
     in.tie(tied);
+}
+
+void run_uci(std::istream& in, std::ostream& out, const UciCommands& table,
+             Random::result_type seed) {
+    run_uci(in, out, table, seed, AtEndOfInput::FinishTheGo);
 }
 
 void run_uci(std::istream& in, std::ostream& out, const UciCommands& table) {

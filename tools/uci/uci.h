@@ -51,6 +51,8 @@ struct UciCommands {
 };
 
 // The rules layer's commands: position, go perft, d (fen and legal lines), pgn, stop, quit.
+// `position` refuses clocks that no game reaches (UCI_MAX_HALFMOVE_CLOCK,
+// UCI_MAX_FULLMOVE_NUMBER), so that every position it takes can be played on.
 UciCommands standard_uci_commands();
 
 // Adds the engine's commands: uci, ucinewgame, a bare `go` (search arguments are ignored),
@@ -64,13 +66,27 @@ UciCommands full_uci_commands();
 void handle_uci_line(const UciCommands& table, UciSession& session, std::string_view line,
                      std::ostream& out);
 
+// The 75-move rule ends every game whose halfmove clock reaches 150.
+inline constexpr int UCI_MAX_HALFMOVE_CLOCK = 150;
+// Above the longest game: at most 126 moves reset the halfmove clock (30 captures, 96 pawn
+// steps), with fewer than 150 halfmoves before each and after the last, 19,176 halfmoves in all.
+inline constexpr int UCI_MAX_FULLMOVE_NUMBER = 10000;
+
 // The longest input line the console takes; a longer one is refused with one error line, and
 // no more than this much of it is ever held.
 inline constexpr std::size_t UCI_MAX_LINE = std::size_t{1} << 20;
 
-// Reads commands until end of input or `quit`; at the end of input a running `go` is finished,
-// not stopped. The session's random source starts from `seed`; without one it starts from a
-// fixed seed, so a run can be repeated.
+// What the end of input does to a `go` that still runs. A GUI that ends (or crashes) closes the
+// console's input: brackwell-uci then stops the `go` as `quit` would, so that it never outlives
+// its input (a perft prints "perft stopped", a search its bestmove). Input read whole from a
+// string, as a test gives it, lets the last `go` finish instead.
+enum class AtEndOfInput { StopTheGo, FinishTheGo };
+
+// Reads commands until end of input or `quit`. The session's random source starts from `seed`;
+// without one it starts from a fixed seed, so a run can be repeated. Without `at_end`, a running
+// `go` is finished at the end of input.
+void run_uci(std::istream& in, std::ostream& out, const UciCommands& table,
+             Random::result_type seed, AtEndOfInput at_end);
 void run_uci(std::istream& in, std::ostream& out, const UciCommands& table,
              Random::result_type seed);
 void run_uci(std::istream& in, std::ostream& out, const UciCommands& table);

@@ -104,17 +104,44 @@ std::string write_temporary(const std::string& stamp, const std::string& text,
     }
 }
 
-// Moves `from` to `to` unless an entry named `to` exists; false when it does.
+// Whether `error`, from a rename that never replaces or from a link, says that the file system
+// cannot make that call at all (rather than that this call failed).
+bool cannot_make(int error) { return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP; }
+
+// Claims the name `to` with an empty file of its own, unless an entry of that name exists (false),
+// then moves `from` onto it. The rename replaces only the claim: no one else's file. A failure
+// takes the claim back. Serves where the file system can neither rename without replacing nor
+// link (exFAT through FUSE, sshfs), but can create a file.
+bool move_onto_claim(const std::string& from, const std::string& to) {
+    const int fd = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        if (errno == EEXIST) return false;
+        fail(to);
+    }
+    ::close(fd);  // nothing was written: a failed close loses nothing
+    if (::rename(from.c_str(), to.c_str()) != 0) {
+        const int reason = errno;
+        ::unlink(to.c_str());
+        errno = reason;
+        fail(to);
+    }
+    return true;
+}
+
+// Moves `from` to `to` unless an entry named `to` exists; false when it does. The first way that
+// the file system offers: a rename that never replaces, a hard link (which never replaces
+// either), or a claim of the name that the file then takes.
 bool move_without_replacing(const std::string& from, const std::string& to) {
     if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
         return true;
     }
     if (errno == EEXIST) return false;
-    if (errno != EINVAL && errno != ENOSYS) fail(to);
-    // The file system cannot rename without replacing: a hard link never replaces either.
+    if (!cannot_make(errno)) fail(to);
     if (::link(from.c_str(), to.c_str()) != 0) {
         if (errno == EEXIST) return false;
-        fail(to);
+        // Linux says EPERM where the file system has no hard links.
+        if (errno != EPERM && !cannot_make(errno)) fail(to);
+        return move_onto_claim(from, to);
     }
     ::unlink(from.c_str());
     return true;

@@ -12,6 +12,7 @@
 
 #include "gfx/gfx.h"
 #include "main/platform/video_driver.h"
+#include "main/platform/ways_out.h"
 #include "speech/session_bus.h"
 
 namespace brackwell {
@@ -21,6 +22,10 @@ namespace {
 // Far beyond the few milliseconds a working bus takes for Hello, and short enough that the
 // window still comes soon after a bus that does not answer.
 constexpr std::chrono::milliseconds SESSION_BUS_PROBE_TIME{1000};
+
+// The desktop entry's id (packaging/org.brackwell.brackwell.desktop): the window's app_id on
+// Wayland and its WM_CLASS on X11, by which the desktop finds the entry, its name and icon.
+constexpr const char* DESKTOP_ID = "org.brackwell.brackwell";
 
 // SDL's queue may be pushed to from any thread, but not while SDL starts or stops it.
 std::mutex wake_lock;
@@ -46,6 +51,13 @@ void Platform::start() {
     // A board game left open lets the screen blank and lock as the desktop says; SDL would hold
     // the screen saver off for as long as it runs.
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    // The game's own handlers end it on a signal even while SDL's start waits on the display;
+    // SDL's would only queue a quit request that nothing reads yet.
+    catch_quit_signals();
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // SDL would name the program "My SDL Application" where the desktop asks (the screen
+    // saver's inhibition, the sound server's streams).
+    SDL_SetHint(SDL_HINT_APP_NAME, "brackwell");
     // SDL's timer subsystem would start a thread of its own; the game sets no SDL timer.
     if (SDL_Init(SDL_INIT_EVENTS) != 0) {
         throw gfx::Error(std::string("cannot start SDL: ") + SDL_GetError());
@@ -95,6 +107,13 @@ void accept_wakes(bool accept) {
         if (wake_event == static_cast<Uint32>(-1)) wake_event = SDL_USEREVENT;
     }
     wakes_accepted = accept;
+}
+
+void name_the_window_for_the_desktop() {
+    // SDL 2.26 reads these from the environment only, and would otherwise take the name of the
+    // program's file. A value that the user has set stays.
+    ::setenv("SDL_VIDEO_X11_WMCLASS", DESKTOP_ID, 0);
+    ::setenv("SDL_VIDEO_WAYLAND_WMCLASS", DESKTOP_ID, 0);
 }
 
 void keep_off_a_silent_session_bus() {

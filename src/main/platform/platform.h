@@ -36,6 +36,12 @@ void wake_loop();
 // stop (Platform does both).
 void accept_wakes(bool accept);
 
+// Gives the window the desktop entry's id (org.brackwell.brackwell) as its app_id on Wayland and
+// its WM_CLASS on X11, so that the desktop finds the entry's name and icon from the window and
+// groups it with its launcher. It sets the environment, so it is called first in main, before
+// any thread that could read the environment is started.
+void name_the_window_for_the_desktop();
+
 // Asks the session bus for Hello, bounded by a second, and where a listener there does not
 // answer in time, turns the bus off for the whole process (DBUS_SESSION_BUS_ADDRESS set to an
 // address libdbus refuses at once), saying so on standard error. SDL_Init connects to the session

@@ -22,6 +22,8 @@ namespace brackwell {
 namespace {
 
 volatile std::sig_atomic_t quit_signalled = 0;
+// Whether the frame loop takes the quit signals; before that a signal ends the program at once.
+volatile std::sig_atomic_t loop_takes_signals = 0;
 // The exit status, once the game has been left.
 std::optional<int> exit_status;
 // The game's X window; 0 when the window is not an X11 one.
@@ -30,6 +32,7 @@ Window watched = 0;
 int signal_pipe[2] = {-1, -1};
 
 void on_quit_signal(int) {
+    if (!loop_takes_signals) ::_exit(0);
     const int saved = errno;
     quit_signalled = 1;
     const char byte = 0;
@@ -98,12 +101,18 @@ int on_x_io_error(Display*) { leave_now("lost the connection to the display"); }
 
 }  // namespace
 
-void watch_ways_out(SDL_Window* window) {
-    exit_status.reset();
-    quit_signalled = 0;
+void catch_quit_signals() {
+    loop_takes_signals = 0;
     start_signal_thread();
     for (const int signal : {SIGHUP, SIGINT, SIGTERM}) catch_quit_signal(signal);
     std::signal(SIGPIPE, SIG_IGN);
+}
+
+void watch_ways_out(SDL_Window* window) {
+    exit_status.reset();
+    quit_signalled = 0;
+    catch_quit_signals();  // for a caller that opens a window without Platform::start
+    loop_takes_signals = 1;
 
     watched = 0;
     SDL_SysWMinfo info;

@@ -3,7 +3,9 @@
 // leave nothing. SDL turns the close button into a quit request; this module covers the rest:
 // - SIGHUP (the terminal closed), SIGINT and SIGTERM: a quit request at once, even from a loop
 //   asleep between events (the handler wakes it through a pipe and wake_loop); SIGINT and
-//   SIGTERM that were ignored when the game started stay ignored;
+//   SIGTERM that were ignored when the game started stay ignored. The handlers are in place
+//   before SDL starts, so that a start waiting on a display that does not answer ends at once
+//   too (with status 0: no game is on the screen yet);
 // - SIGPIPE (the reader of standard output gone): ignored, so a console line that can no longer
 //   be written costs only that line;
 // - the window destroyed from outside: a quit request;
@@ -17,8 +19,14 @@
 
 namespace brackwell {
 
-// Installs the signal handlers, and for a window of SDL's X11 driver the X error handlers and
-// the watch on its destruction. Call once the window is open.
+// Installs the handlers of the quit signals and ignores SIGPIPE. Until watch_ways_out, a quit
+// signal ends the program at once with status 0, as nothing of a game is there to leave. Call
+// before SDL starts: SDL then leaves the signals to these handlers.
+void catch_quit_signals();
+
+// From now on a quit signal is a quit request that the frame loop takes (take_quit_signal); for
+// a window of SDL's X11 driver, installs the X error handlers and the watch on its destruction.
+// Call once the window is open.
 void watch_ways_out(SDL_Window* window);
 
 // Whether `event` tells that the window was destroyed from outside.

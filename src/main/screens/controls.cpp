@@ -7,6 +7,7 @@
 
 #include "chess/notation.h"
 #include "components/shared.h"
+#include "i18n/tr.h"
 #include "main/app_state.h"
 #include "main/archive/archive.h"
 #include "main/happenings.h"
@@ -29,11 +30,12 @@ bool takeback_allowed() {
            BOARD.fullmove_number() > 1;
 }
 
-// A failed save: the folder tried and the system's reason ("Not a directory") when the archive
-// gives them, else the failure's message.
+// A failed save: the folder tried and the system's reason in the player's language ("Not a
+// directory", "Kein Verzeichnis") when the archive gives them, else the failure's message. The
+// console's report keeps what() in English.
 GameNotSaved not_saved(const std::exception& failure) {
     if (const auto* error = dynamic_cast<const ArchiveError*>(&failure)) {
-        return {error->folder(), error->code().message()};
+        return {error->folder(), i18n::system_reason(error->code().value())};
     }
     return {{}, failure.what()};
 }

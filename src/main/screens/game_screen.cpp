@@ -1,5 +1,7 @@
 #include "main/screens/game_screen.h"
 
+#include <algorithm>
+#include <string>
 #include <vector>
 
 #include "components/mouse.h"
@@ -125,11 +127,67 @@ std::vector<std::size_t> character_starts(const std::string& text) {
     return starts;
 }
 
+// The longest start of `word` that fits SAVE_FAILURE_MAX_WIDTH (one character at least), cut
+// between characters.
+std::size_t fitting_start(const std::string& word) {
+    const std::vector<std::size_t> starts = character_starts(word);
+    std::size_t fits = 1;
+    while (fits + 1 < starts.size() &&
+           text_width(word.substr(0, starts[fits + 1])) <= SAVE_FAILURE_MAX_WIDTH) {
+        ++fits;
+    }
+    return starts[fits];
+}
+
+// One line of a box broken at its spaces into lines no wider than SAVE_FAILURE_MAX_WIDTH, as
+// many words on each as fit; a word wider than that alone is cut between its characters.
+std::string wrapped_line(const std::string& line) {
+    std::string out, current;
+    const auto end_line = [&] {
+        if (!out.empty()) out += '\n';
+        out += current;
+        current.clear();
+    };
+    std::size_t at = 0;
+    while (at <= line.size()) {
+        const std::size_t space = std::min(line.find(' ', at), line.size());
+        std::string word = line.substr(at, space - at);
+        at = space + 1;
+        const std::string joined = current.empty() ? word : current + ' ' + word;
+        if (text_width(joined) <= SAVE_FAILURE_MAX_WIDTH) {
+            current = joined;
+            continue;
+        }
+        if (!current.empty()) end_line();
+        while (text_width(word) > SAVE_FAILURE_MAX_WIDTH) {
+            const std::size_t cut = fitting_start(word);
+            current = word.substr(0, cut);
+            end_line();
+            word.erase(0, cut);
+        }
+        current = word;
+    }
+    end_line();
+    return out;
+}
+
 }  // namespace
+
+std::string wrapped_to_box(const std::string& text) {
+    std::string out;
+    for (std::size_t at = 0; at <= text.size();) {
+        const std::size_t end = std::min(text.find('\n', at), text.size());
+        if (at > 0) out += '\n';
+        out += wrapped_line(text.substr(at, end - at));
+        at = end + 1;
+    }
+    return out;
+}
 
 std::string save_failure_text(const GameNotSaved& not_saved) {
     if (not_saved.folder.empty()) {
-        return i18n::fill(i18n::tr("game not saved: {reason}"), {{"reason", not_saved.reason}});
+        return wrapped_to_box(
+            i18n::fill(i18n::tr("game not saved: {reason}"), {{"reason", not_saved.reason}}));
     }
     return save_failure_line(not_saved.folder, not_saved.reason);
 }
@@ -140,8 +198,9 @@ std::string save_failure_line(const std::string& folder, const std::string& reas
         return i18n::fill(i18n::tr("in {folder}"), {{"folder", shown}});
     };
     const auto text = [&](const std::string& shown) {
-        return i18n::fill(i18n::tr("game not saved: {reason}"), {{"reason", reason}}) + "\n" +
-               line(shown);
+        return wrapped_to_box(
+                   i18n::fill(i18n::tr("game not saved: {reason}"), {{"reason", reason}})) +
+               "\n" + line(shown);
     };
     if (text_width(line(folder)) <= SAVE_FAILURE_MAX_WIDTH) return text(folder);
     const std::vector<std::size_t> starts = character_starts(folder);

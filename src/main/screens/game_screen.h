@@ -27,11 +27,16 @@ void game_screen(const PictureInputs& picture, Point hover);
 // nothing; `hover` is where the lights are (the picture's pointer).
 void tick_game_buttons(Point hover);
 
-// The text of a failed save for its box under the result, in two lines: "game not saved:
-// <reason>", then "in <folder>", the folder shortened in its middle (its first and last
-// characters kept, "…" between them) where that line would be wider than SAVE_FAILURE_MAX_WIDTH
-// in the game's font.
+// The text of a failed save for its box under the result: "game not saved: <reason>", broken
+// into lines as wrapped_to_box does where a long reason needs them, then "in <folder>", the
+// folder shortened in its middle (its first and last characters kept, "…" between them) where
+// that line would be wider than SAVE_FAILURE_MAX_WIDTH in the game's font.
 std::string save_failure_line(const std::string& folder, const std::string& reason);
+
+// `text` with each of its lines broken at its spaces into lines no wider than
+// SAVE_FAILURE_MAX_WIDTH in the game's font, as many words on each as fit; a word wider than
+// that alone is cut between its characters.
+std::string wrapped_to_box(const std::string& text);
 
 // The text of a failed save as the screen shows it and the voice says it: save_failure_line
 // when the failure named the folder it tried, else "game not saved: <message>".
