@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <random>
 #include <string>
 #include <vector>
@@ -232,8 +233,9 @@ TEST(Entry, CastlingRefusalsNameTheSide) {
     EXPECT_FALSE(read_entry(Position::from_fen(NO_RIGHTS), "O-O-O").kingside);
 }
 
-// Every move a game can reach reads back from its own SAN and its own squares, typed in either
-// case; random text reads as a legal move or as a refusal, and never throws.
+// Every move a game can reach reads back from its own SAN and its own squares, and typed in
+// lower case plays it or nothing; random text reads as a legal move or as a refusal, and never
+// throws.
 TEST(Entry, ReadsEveryLegalMoveAndSurvivesRandomText) {
     std::mt19937 rng(7);
     for (int game = 0; game < 20; ++game) {
@@ -244,6 +246,14 @@ TEST(Entry, ReadsEveryLegalMoveAndSurvivesRandomText) {
                 const std::string san = to_san(pos, m);
                 EXPECT_EQ(read_entry(pos, san).move, m) << san << " in " << pos.fen();
                 EXPECT_EQ(read_entry(pos, to_uci(m)).move, m) << to_uci(m) << " in " << pos.fen();
+                // In lower case it is the same move or none: never another (a bishop's "B" is
+                // the b-file's "b" first, as SAN has it).
+                std::string lower = san;
+                for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
+                const Entry typed = read_entry(pos, lower);
+                if (typed.move && san[0] != 'B') {
+                    EXPECT_EQ(*typed.move, m) << lower << " in " << pos.fen();
+                }
             }
             pos.push(moves[rng() % moves.size()]);
         }
