@@ -153,6 +153,11 @@ struct CharacterTyped {
     std::string character;
 };
 
+// Backspace deleted one character (UTF-8) of the move line.
+struct CharacterErased {
+    std::string character;
+};
+
 // The move line closed without a move: Escape, or Backspace on an empty line.
 struct MoveLineClosed {};
 
@@ -163,11 +168,12 @@ struct EntryRefused {
     chess::Entry entry;
 };
 
-using Happening = std::variant<MovePlayed, OpponentThinking, TakenBack, TakebackRefused, Selected,
-                               NothingSelected, NotYours, TakebackInEndedGame, NothingFocused,
-                               ResultFound, GameSaved, GameNotSaved, BoardTurned, GameStarted,
-                               MenuBack, FocusMoved, CursorMoved, MoveLineOpened,
-                               MoveLineUnavailable, CharacterTyped, MoveLineClosed, EntryRefused>;
+using Happening =
+    std::variant<MovePlayed, OpponentThinking, TakenBack, TakebackRefused, Selected,
+                 NothingSelected, NotYours, TakebackInEndedGame, NothingFocused, ResultFound,
+                 GameSaved, GameNotSaved, BoardTurned, GameStarted, MenuBack, FocusMoved,
+                 CursorMoved, MoveLineOpened, MoveLineUnavailable, CharacterTyped, CharacterErased,
+                 MoveLineClosed, EntryRefused>;
 
 // Hands `what` to every listener: the move sounds first, then the voice.
 void happened(const Happening& what);

@@ -257,6 +257,9 @@ TEST_F(SpeechGameTest, AGameTypedToMateIsHeardInOrderThroughTheSpeechServer) {
         {"MESSAGE", "f"},
         {"MESSAGE", "4"},
         {"MESSAGE", "no bishop can reach f4"},
+        {"MESSAGE", "4"},  // each character Backspace deletes
+        {"MESSAGE", "f"},
+        {"MESSAGE", "capital B"},
         {"MESSAGE", "move line closed"},
         {"MESSAGE", "move:"},
         {"MESSAGE", "f"},

@@ -140,8 +140,10 @@ TEST_F(MoveLineTest, BackspaceDeletesTheLastCharacterAndClosesAnEmptyLine) {
     start_as(chess::White);
     key(SDLK_m);
     type("Nf4");
+    heard();
     key(SDLK_BACKSPACE);
     EXPECT_EQ(app.move_line.text, "Nf");
+    EXPECT_EQ(heard(), (Said{{Priority::reading, "4"}})) << "the character deleted";
     type("3");
     key(SDLK_RETURN);
     EXPECT_EQ(played(), std::vector<std::string>{"g1f3"});

@@ -43,14 +43,16 @@ void type(const char* text) {
     }
 }
 
-// Backspace: the last character goes; on an empty line the line closes.
+// Backspace: the last character goes, and is said; on an empty line the line closes.
 void erase() {
     std::string& text = app.move_line.text;
     if (text.empty()) return close_move_line(true);
     std::size_t last = text.size() - 1;
     while (last > 0 && !starts_character(text[last])) --last;
+    const std::string character = text.substr(last);
     text.erase(last);
     app.move_line.refusal.clear();
+    happened(CharacterErased{character});
 }
 
 // A key while the line is open: its own keys act, F11 and Ctrl are left to their handlers, and

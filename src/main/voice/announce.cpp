@@ -120,6 +120,10 @@ void hear(const MoveLineUnavailable& e) {
 void hear(const CharacterTyped& e) {
     seams.speech->say(Priority::reading, speech::typed_character_words(e.character));
 }
+// The character Backspace deleted, said as a screen reader says it: as it was typed.
+void hear(const CharacterErased& e) {
+    seams.speech->say(Priority::reading, speech::typed_character_words(e.character));
+}
 void hear(const MoveLineClosed&) { say(Priority::answer, speech::move_line_closed()); }
 void hear(const EntryRefused& e) {
     say(Priority::answer, speech::entry_refused_words(e.board, e.text, e.entry));
