@@ -16,10 +16,10 @@
 #include "components/shared.h"
 #include "main/app_state.h"
 #include "main/loop.h"
+#include "main/platform/layout.h"
 #include "main/platform/seams.h"
-#include "main/platform/startup.h"
-#include "main/screens/layout.h"
 #include "main/screens/menu.h"
+#include "main/startup.h"
 #include "support/chess.h"
 #include "support/doubles.h"
 
@@ -35,7 +35,7 @@ class Session {
         setenv("SDL_AUDIODRIVER", "dummy", 0);
         if (!std::filesystem::exists("assets")) std::filesystem::current_path(BRACKWELL_BUILD_DIR);
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-        reset_loop_state();
+        reset_app_state();
         seams = Seams{&mouse, &clock, &random, &sounds, {}};
         program = start_up();
     }
@@ -79,8 +79,10 @@ void middlegame(Session& session, int scale) {
     run_pass();
 }
 
-// A game frame that draws: the pointer moves by a pixel within d4, one of the queen's
-// targets, so every frame's picture is made anew and shown scaled in the window.
+// A game frame that draws: the pointer moves between d4 and e4, so that the hovered square,
+// and with it the picture, changes every frame, which is made anew and shown scaled in the
+// window. (A pointer that moved only within one square changed nothing the picture shows, and
+// such a frame draws nothing.)
 void BM_GameFrame(benchmark::State& state) {
     const int scale = static_cast<int>(state.range(0));
     Session session;
@@ -88,7 +90,7 @@ void BM_GameFrame(benchmark::State& state) {
     if (app.piece_moves.empty()) state.SkipWithError("no piece with moves selected");
     int step = 0;
     for (auto _ : state) {
-        session.mouse.point = {(275 + (++step & 1)) * scale, 325 * scale};
+        session.mouse.point = {((++step & 1) != 0 ? 275 : 325) * scale, 325 * scale};
         run_pass();
     }
     if (!app.sel_square || app.SCREEN_MODE != GAME_MODE) state.SkipWithError("the frame changed");

@@ -20,6 +20,20 @@ std::int64_t next_move_due() {
     return app.frame + uniform_int(*seams.random, MIN_PAUSE, MAX_PAUSE);
 }
 
+const GameResult& board_result() {
+    KnownResult& known = app.known_result;
+    if (known.position != BOARD.repetition_key() ||
+        known.halfmove_clock != BOARD.halfmove_clock() || known.history != BOARD.move_history()) {
+        know_result(get_game_result(BOARD));
+    }
+    return known.result;
+}
+
+void know_result(const GameResult& result) {
+    app.known_result = {BOARD.repetition_key(), BOARD.halfmove_clock(), BOARD.move_history(),
+                        result};
+}
+
 void clear_selection() {
     app.sel_square.reset();
     app.piece_moves.clear();

@@ -1,8 +1,10 @@
-// The application state of the game: the values that the frame loop, the turn flow, the game
-// screen and the four button actions share. They live for the whole process; BOARD, the one
-// game, lives beside them in components/shared.
+// The application state of the game: everything a pass of the frame loop reads and writes, in
+// one value with one reset (reset_app_state). It lives for the whole process; BOARD, the one
+// game, lives beside it in components/shared. What other threads or a signal handler reach
+// (the loop's wake, the signal pipe) stays beside the code that owns it, and says so there.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <ostream>
@@ -11,7 +13,9 @@
 #include <vector>
 
 #include "chess/position.h"
+#include "components/game/ends.h"
 #include "components/mouse.h"
+#include "gfx/gfx.h"
 
 namespace brackwell {
 
@@ -26,6 +30,61 @@ std::ostream& operator<<(std::ostream& out, ScreenMode mode);
 
 // What the keys point at when they lead (see keys.h): the board's cursor or a button.
 enum class KeyFocus { board, takeback, back_to_menu, play_white, play_black };
+
+// The press under way, of the pointer or the keys (its rules are in input/press.h).
+struct PressState {
+    // The left button is held down.
+    bool clicking = false;
+    // A press that no game frame has consumed yet.
+    bool clicked = false;
+    // Where the newest press began, in picture pixels, until the buttons of one pass have seen
+    // it; a press of the keys on the board's cursor has no point (it lies on no button).
+    std::optional<Point> press_point;
+    // The newest press waits for the buttons of this pass (at press_point, if it has one).
+    bool press_waiting = false;
+    // The square the board takes the press on, resolved where the press began: the square
+    // shown there then (none: off the board), even when B turns the board later in the take.
+    std::optional<chess::Square> press_square;
+    // SDL will drop the next left press: its release stands for the whole press.
+    bool press_dropped = false;
+};
+
+// What the picture of a pass is made of. The game screen draws from this value and from nothing
+// else that can change (its fixed images and texts aside; the buttons keep their own colours,
+// which are here too). So a new visible input cannot reach the picture without being added
+// here, and once it is here the comparison that skips unchanged passes sees it (redraw.h).
+struct PictureInputs {
+    ScreenMode screen = MENU_MODE;  // the screen the pass draws: the mode read at its top
+    bool flip = false;
+    // The square under the lights on the game screen: its hover light and its name. The
+    // pointer's exact point shows nowhere else but in the buttons' colours below.
+    std::optional<chess::Square> hovered;
+    // The move line's label, shown where the square's name shows, in its place; empty while the
+    // line is closed.
+    std::string line;
+    // BOARD, from which the pieces and the strips are drawn; it is compared by what it holds,
+    // the two values below.
+    const chess::Position* board = nullptr;
+    std::uint64_t position = 0;                // placement, side to move, castling rights
+    std::size_t plies = 0;                     // ... and how far its game has come
+    std::vector<chess::Move> markers;          // the selection's moves: a marker on each target
+    bool thinking = false;                     // the "thinking..." box
+    std::string result;                        // the result box's text; empty while the game runs
+    std::string save_failure;                  // the box under it
+    std::array<gfx::Rgb, 4> button_colours{};  // each button's fill as it will be drawn
+
+    friend bool operator==(const PictureInputs&, const PictureInputs&) = default;
+};
+
+// The result of the game in BOARD, worked out once for each board it was asked of: the board
+// as far as the result depends on it (the placement, side to move and castling rights, the
+// halfmove clock and the moves that led there), and its result.
+struct KnownResult {
+    std::uint64_t position = 0;
+    int halfmove_clock = -1;  // -1: not worked out yet
+    std::vector<chess::Move> history;
+    GameResult result;
+};
 
 // The move line (input/move_line.h): open or not, the text typed, the refusal shown in its
 // place (empty when none), and whether Enter waits for the next game frame.
@@ -69,6 +128,14 @@ struct AppState {
     // Why the last "back to menu" could not archive the ended game, as the game screen shows
     // it; empty when there is nothing to show.
     std::string save_failure;
+    // The press under way.
+    PressState press;
+    // What the picture last drawn on the canvas was made of; none before the first.
+    std::optional<PictureInputs> drawn;
+    // The result of BOARD as last worked out (board_result).
+    KnownResult known_result;
+    // The last news the voice said, which R repeats.
+    std::string last_message;
 };
 
 extern AppState app;
@@ -80,10 +147,17 @@ inline constexpr int MAX_PAUSE = 300;
 // The due frame of an opponent move scheduled now: frame plus a random pause.
 std::int64_t next_move_due();
 
-// Sets every value of the application state to its start value and BOARD to the standard
-// start. The press under way and the picture last drawn, which lie above this state, are reset
-// with it by reset_loop_state (loop.h).
+// Sets every value of the application state to its start value (no press under way, no
+// picture drawn yet) and BOARD to the standard start: the one reset, for start-up and tests.
 void reset_app_state();
+
+// The result of the game in BOARD: worked out once for each board it is asked of (KnownResult),
+// then given again as it was, however often a pass asks.
+const GameResult& board_result();
+
+// `result` is the result of BOARD as it is now, known without working it out (a move's outcome
+// brought it).
+void know_result(const GameResult& result);
 
 // Drops the selection: no square, no moves.
 void clear_selection();

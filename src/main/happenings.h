@@ -1,9 +1,9 @@
 // What happened in the game, said once: each operation of the shell that changes what a player
 // sees or hears tells it here as one plain value that carries its own facts, and happened()
-// hands it to the listeners, the move sounds (screens/sounds.h) and the voice (voice/announce.h).
-// No listener reads the state for what the value holds, so none depends on whether it hears of
-// a move before or after the move is pushed: a value about a move carries the Position before
-// it. The order in which the listeners hear is in docs/architecture.md.
+// hands it to the listeners, the move sounds (sounds.h) and the voice (voice/announce.h). No
+// listener reads the state for what the value holds, so none depends on whether it hears of a
+// move before or after the move is pushed: a value about a move carries the Positions before
+// and after it. The order in which the listeners hear is in docs/architecture.md.
 #pragma once
 
 #include <array>
@@ -19,16 +19,25 @@
 
 namespace brackwell {
 
-// A move is about to be played on `before`, by the player (`by_player`) or the opponent;
+// A move is played on `before`, giving `after`, by the player (`by_player`) or the opponent;
 // `player` is the colour the player chose (none when no game was chosen). `swaps_sides`: the
 // player made the move that the opponent was about to make (a press in the opponent's pause),
-// so the player now plays the side that moved, and the opponent the other.
+// so the player now plays the side that moved, and the opponent the other. What the move did
+// is worked out once, where it is played (move_played, middle.h), so that no listener pushes
+// it again: whether it captured (en passant included), castled, checked or mated, and the
+// game's result after it.
 struct MovePlayed {
     chess::Position before;
+    chess::Position after;
     chess::Move move{};
     bool by_player = false;
     std::optional<chess::Colour> player;
     bool swaps_sides = false;
+    bool captured = false;
+    bool castled = false;
+    bool checked = false;
+    bool mated = false;
+    GameResult result;
 };
 
 // The opponent's pause has begun, in a game that goes on; the opponent will move for
@@ -175,7 +184,11 @@ using Happening =
                  CursorMoved, MoveLineOpened, MoveLineUnavailable, CharacterTyped, CharacterErased,
                  MoveLineClosed, EntryRefused>;
 
-// Hands `what` to every listener: the move sounds first, then the voice.
+// Hands `what` to every listener: the move sounds first, then the voice. (The order is no rule
+// anything relies on: see docs/architecture.md.)
 void happened(const Happening& what);
+
+// Hands each of `what`, in order, to every listener.
+void hear(const std::vector<Happening>& what);
 
 }  // namespace brackwell

@@ -7,21 +7,22 @@
 #include <iostream>
 #include <string>
 
-#include "components/game/ends.h"
 #include "components/shared.h"
 #include "main/app_state.h"
 #include "main/happenings.h"
 #include "main/input/keys.h"
 #include "main/input/move_line.h"
 #include "main/input/press.h"
+#include "main/middle.h"
 #include "main/platform/shell.h"
-#include "main/platform/startup.h"
 #include "main/platform/view.h"
 #include "main/platform/ways_out.h"
+#include "main/screens/controls.h"
 #include "main/screens/game_screen.h"
 #include "main/screens/menu.h"
 #include "main/screens/redraw.h"
 #include "main/screens/turn_flow.h"
+#include "main/startup.h"
 #include "main/voice/announce.h"
 #include "main/voice/start_failure.h"
 
@@ -49,9 +50,7 @@ void handle_event(const SDL_Event& event) {
         case SDL_KEYDOWN:
             if (event.key.keysym.sym == SDLK_b) {
                 if (event.key.repeat) break;  // a held B turns the board once
-                app.FLIP_BOARD = !app.FLIP_BOARD;
-                std::cout << (app.FLIP_BOARD ? "True" : "False") << std::endl;
-                happened(BoardTurned{app.FLIP_BOARD});
+                apply_and_tell(TurnBoard{});
             } else if (event.key.keysym.sym == SDLK_F11) {
                 if (!event.key.repeat) toggle_fullscreen();
             } else if (!speech_key(event.key)) {
@@ -64,12 +63,6 @@ void handle_event(const SDL_Event& event) {
         default:
             break;
     }
-}
-
-// No press under way, and no picture drawn yet.
-void forget_press_and_picture() {
-    reset_press();
-    forget_drawn_picture();
 }
 
 // The message of a failure as one line.
@@ -97,19 +90,17 @@ void handle_events() {
 }
 
 // A frame whose picture would not change draws nothing: it only ticks the game buttons. Nor
-// does a frame whose turn flow went back to the menu: the board is already reset for the next
-// game, and the next pass draws the menu.
+// does a frame in which an ended game's press went back to the menu: the board is already reset
+// for the next game, and the next pass draws the menu.
 void game_pass() {
     turn_flow();
+    if (app.game_over) take_ended_game_press(hover_point());
     const bool in_game = app.SCREEN_MODE == GAME_MODE;
     const PictureInputs picture = picture_inputs(GAME_MODE);
     const Point hover = hover_point();
     const bool draw = in_game && must_draw(picture);
-    if (draw) {
-        game_screen(picture, hover);
-    } else if (in_game) {
-        tick_game_buttons(hover);
-    }
+    if (draw) game_screen(picture);
+    if (in_game) tick_game_buttons(hover);
     ++app.frame;
     if (draw) {
         present_window();
@@ -123,7 +114,7 @@ bool nothing_can_change() {
     if (app.SCREEN_MODE == GAME_MODE) {
         if (app.gen_next_move_flag && !app.game_over) return false;
         // A move that ended the game is found to have ended it in the next frame.
-        if (app.game_over != get_game_result(BOARD).over) return false;
+        if (app.game_over != board_result().over) return false;
     }
     return is_drawn(picture_inputs(app.SCREEN_MODE));
 }
@@ -140,7 +131,7 @@ void run_pass() {
     } else {
         game_pass();
     }
-    keep_move_line_to_its_game();
+    follow_move_line();  // a line its game closed
     end_pass_press();
     const int sound_due_ms = seams.sounds->close_when_silent();
     if (nothing_can_change()) {
@@ -148,12 +139,6 @@ void run_pass() {
     } else {
         seams.clock->wait_frame();
     }
-}
-
-void reset_loop_state() {
-    close_move_line(false);
-    reset_app_state();
-    forget_press_and_picture();
 }
 
 void run_loop() {
@@ -170,9 +155,6 @@ int run_program(const std::function<void()>& prepare, std::optional<bool> speech
         if (speech == true) say_start_failure(line);
         return 1;
     }
-    // Start-up set the application state to its start; the rest of what a pass reads begins
-    // clean here.
-    forget_press_and_picture();
     // Speech starts once the window is there, so that its first words, the menu's, are said
     // only when the menu can be seen.
     start_speech(speech);

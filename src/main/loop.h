@@ -7,20 +7,21 @@
 
 namespace brackwell {
 
-// Takes every waiting event, in order of arrival: first the move line's (M, and while the line
-// is open its text and its keys, Escape among them: move_line.h); then a quit request, Escape,
-// the window destroyed from outside or a quit signal (ways_out.h) clears running and drops the
-// rest of the take; B (any modifiers, not repeated) inverts FLIP_BOARD and prints
-// "True"/"False"; F11 (not repeated) switches full screen; R and P go to the speech
-// (announce.h); left presses and releases, Space and Enter, and the window going away or coming
-// back go to the press (press.h); arrows and Tab move the keys' focus, and pointer motion gives
-// the lights back to the pointer (keys.h); a window event has the picture shown anew.
-// Everything else is ignored.
+// The front end: takes every waiting event, in order of arrival, and resolves each once. The
+// move line's come first (M, and while the line is open its text and its keys, Escape among
+// them: move_line.h); then a quit request, Escape, the window destroyed from outside or a quit
+// signal (ways_out.h) clears running and drops the rest of the take; B (any modifiers, not
+// repeated) is the input TurnBoard (middle.h); F11 (not repeated) switches full screen; the
+// speech's own keys go to the voice (speech_key, announce.h, which names them); left presses and
+// releases, Space and Enter, and the window going away or coming back go to the press (press.h),
+// which resolves the press to the point and the square it acts on; arrows and Tab move the keys'
+// focus, and pointer motion gives the lights back to the pointer (keys.h); a window event has the
+// picture shown anew. Everything else is ignored.
 void handle_events();
 
-// One game frame after the events: turn flow, game screen, frame + 1, present. A frame whose
-// picture would not change draws nothing and only ticks the game buttons, in the game screen's
-// order.
+// One game frame after the events: turn flow, an ended game's press (controls.h), the game
+// screen, the game buttons, frame + 1, present. A frame whose picture would not change draws
+// nothing and only ticks the game buttons.
 void game_pass();
 
 // Whether the next pass would do nothing that shows or counts unless an event came first: the
@@ -37,11 +38,6 @@ bool nothing_can_change();
 // the next event, no longer than the sound device's time. Menu passes are paced like game
 // frames but are not counted in frame.
 void run_pass();
-
-// Sets everything a pass reads to its start value, so that a test or a new shell begins clean:
-// the application state and BOARD (reset_app_state), the press under way (reset_press) and the
-// picture last drawn (forget_drawn_picture).
-void reset_loop_state();
 
 // Runs passes while running is true.
 void run_loop();

@@ -634,10 +634,4 @@ std::optional<PropertiesChange> properties_change(const BusMessage& message) {
     return change;
 }
 
-BusProbe probe_session_bus(const std::string& address, std::chrono::milliseconds timeout) {
-    BusConnection bus;
-    const std::string failure = bus.open(address, BusClock::now() + timeout);
-    return {failure.empty(), bus.reached(), failure};
-}
-
 }  // namespace brackwell::speech

@@ -106,13 +106,4 @@ struct PropertiesChange {
 // None when the body is not "sa{sv}as" or cannot be read.
 std::optional<PropertiesChange> properties_change(const BusMessage& message);
 
-// The bus at `address` asked for Hello within `timeout`: whether it answered, whether anything
-// listened there at all, and why not.
-struct BusProbe {
-    bool answered = false;
-    bool reached = false;
-    std::string reason;
-};
-BusProbe probe_session_bus(const std::string& address, std::chrono::milliseconds timeout);
-
 }  // namespace brackwell::speech

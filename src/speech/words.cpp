@@ -513,20 +513,39 @@ std::string not_yours_words(const chess::Position& position, chess::Square squar
                 {{"piece", subject_name(*piece)}, {"square", chess::square_name(square)}});
 }
 
-std::string move_words(const chess::Position& before, const chess::Move& move) {
-    const std::string text = plain_move_words(before, move);
+namespace {
+
+// The mark of `move` in `before`, worked out on a copy.
+CheckMark mark_of(const chess::Position& before, const chess::Move& move) {
     chess::Position after = before;
     after.push(move);
+    if (after.is_checkmate()) return CheckMark::checkmate;
+    return after.is_check() ? CheckMark::check : CheckMark::none;
+}
+
+}  // namespace
+
+std::string move_words(const chess::Position& before, const chess::Move& move) {
+    return move_words(before, move, mark_of(before, move));
+}
+
+std::string move_words(const chess::Position& before, const chess::Move& move, CheckMark mark) {
+    const std::string text = plain_move_words(before, move);
     // TRANSLATORS: {move} is a move said in words: "black queen d8 to h4".
-    if (after.is_checkmate()) return fill(tr("{move}, checkmate"), {{"move", text}});
+    if (mark == CheckMark::checkmate) return fill(tr("{move}, checkmate"), {{"move", text}});
     // TRANSLATORS: {move} is a move said in words that gives check: "white queen d1 to h5".
-    if (after.is_check()) return fill(tr("{move}, check"), {{"move", text}});
+    if (mark == CheckMark::check) return fill(tr("{move}, check"), {{"move", text}});
     return text;
 }
 
 std::string swap_words(chess::Colour player_now, const chess::Position& before,
                        const chess::Move& move) {
-    const std::string text = move_words(before, move);
+    return swap_words(player_now, before, move, mark_of(before, move));
+}
+
+std::string swap_words(chess::Colour player_now, const chess::Position& before,
+                       const chess::Move& move, CheckMark mark) {
+    const std::string text = move_words(before, move, mark);
     if (player_now == chess::White) {
         // TRANSLATORS: the player moved a piece of the other side, and now plays that side;
         // {move} is the move in words: "white knight g1 to f3".

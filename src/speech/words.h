@@ -52,11 +52,21 @@ std::string not_yours_words(const chess::Position& position, chess::Square squar
 // "black pawn b2 takes rook a1, promotes to queen, checkmate".
 std::string move_words(const chess::Position& before, const chess::Move& move);
 
+// What a move did to the king of the other side, as its words end.
+enum class CheckMark { none, check, checkmate };
+
+// As move_words(before, move), with `mark` known to be what the move did: the words of a move
+// whose outcome was worked out where it was played.
+std::string move_words(const chess::Position& before, const chess::Move& move, CheckMark mark);
+
 // The player moved a piece of the other side (in the opponent's pause), so the sides swap:
 // "you moved black pawn e7 to e5; you now play black". `player_now` is the side the player
 // plays from now on.
 std::string swap_words(chess::Colour player_now, const chess::Position& before,
                        const chess::Move& move);
+// As swap_words above, with `mark` known (move_words with a mark).
+std::string swap_words(chess::Colour player_now, const chess::Position& before,
+                       const chess::Move& move, CheckMark mark);
 
 // The last move of each side, the newest last: "last moves: white pawn e2 to e4, black knight
 // g8 to f6"; "last move: ..." after one; "no moves yet".

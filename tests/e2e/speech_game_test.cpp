@@ -493,7 +493,7 @@ TEST_F(SpeechGameTest, WithoutAServerToStartOrAServerOneLineSaysWhyAndTheGamePla
             ::setenv("XDG_RUNTIME_DIR", "/nonexistent/brackwell", 1);
         }
         const speech::ChannelOptions options{.program = "brackwell-absent-server"};
-        reset_loop_state();
+        reset_app_state();
         CapturedOutput out(std::cerr);
         {
             ChannelSpeaker speaker(options);

@@ -5,6 +5,7 @@
 
 #include <functional>
 
+#include "main/middle.h"
 #include "speech/priority.h"
 #include "support/shell_fixture.h"
 
@@ -48,7 +49,7 @@ INSTANTIATE_TEST_SUITE_P(
         HeardCase{"PlayerMoveBeforeItIsPushed",
                   [] {
                       const chess::Position start;
-                      return MovePlayed{start, uci(start, "e2e4"), true, chess::White};
+                      return move_played(start, uci(start, "e2e4"), true, chess::White);
                   },
                   [] { BOARD = play({"e4"}); },
                   {{Priority::message, "white pawn e2 to e4"}},
@@ -56,13 +57,21 @@ INSTANTIATE_TEST_SUITE_P(
         HeardCase{"OpponentReplyBeforeItIsPushed",
                   [] {
                       const chess::Position before = play({"e4"});
-                      return MovePlayed{before, uci(before, "d7d5"), false, chess::White};
+                      return move_played(before, uci(before, "d7d5"), false, chess::White);
                   },
                   [] {
                       BOARD = play({"e4", "d5"});
                   },
                   {{Priority::message, "black pawn d7 to d5"}},
                   {MoveSound::opponent}},
+        HeardCase{"MateFromItsOwnFactsOnABoardLeftForTheMenu",
+                  [] {
+                      const chess::Position before = play({"f3", "e5", "g4"});
+                      return move_played(before, uci(before, "d8h4"), false, chess::White);
+                  },
+                  [] { BOARD.reset(); },
+                  {{Priority::message, "black queen d8 to h4, checkmate"}},
+                  {MoveSound::check}},
         HeardCase{
             "TakebackBeforeThePops",
             [] {

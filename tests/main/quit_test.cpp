@@ -122,7 +122,7 @@ TEST_F(QuitTest, NothingIsWrittenFromARunningGameOrTheMenu) {
         EXPECT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(run.err, "");
         EXPECT_EQ(entries("."), std::vector<std::string>{"assets"}) << "not even the directory";
-        reset_loop_state();
+        reset_app_state();
     }
 }
 
@@ -170,7 +170,7 @@ TEST_F(QuitTest, AFailedSaveWritesTheReasonAndTheGameToStandardErrorAndFails) {
         }
         EXPECT_NE(pgn.find("0-1"), std::string::npos) << pgn;
         EXPECT_EQ(read_file("games"), "a plain file\n");
-        reset_loop_state();
+        reset_app_state();
     }
 }
 

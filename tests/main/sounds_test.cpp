@@ -1,5 +1,5 @@
 // Which sound each move starts.
-#include "main/screens/sounds.h"
+#include "main/sounds.h"
 
 #include "support/shell_fixture.h"
 

@@ -7,7 +7,7 @@
 #include "components/media.h"
 #include "main/app_state.h"
 #include "main/platform/shell.h"
-#include "main/platform/startup.h"
+#include "main/startup.h"
 
 namespace brackwell::test {
 namespace {

@@ -249,7 +249,7 @@ class Walk {
         ScriptedClock clock([this](int pass) { after_pass(pass); });
         seams = Seams{&mouse_, &clock, &program_random_, &sounds_,
                       [this] { return save_time(saves_++); }};
-        reset_loop_state();
+        reset_app_state();
         const ProgramRun program = run_whole_program(clock, [this] { prepare(); });
         plain_.reset();
         if (!failed_) check_exit(program.status, program.out, program.err);
@@ -261,7 +261,7 @@ class Walk {
         outcome_.failed = failed_;
         if (fs::is_directory("games")) outcome_.archived = int(entries("games").size());
         seams = Seams{};
-        reset_loop_state();
+        reset_app_state();
         return outcome_;
     }
 

@@ -3,8 +3,8 @@
 #include "chess/notation.h"
 #include "components/game/ends.h"
 #include "components/render.h"
+#include "main/platform/layout.h"
 #include "main/screens/game_screen.h"
-#include "main/screens/layout.h"
 #include "speech/words.h"
 
 namespace brackwell::test {

@@ -24,10 +24,10 @@
 #include "gfx/gfx.h"
 #include "main/app_state.h"
 #include "main/loop.h"
+#include "main/platform/layout.h"
 #include "main/platform/seams.h"
 #include "main/platform/shell.h"
-#include "main/platform/startup.h"
-#include "main/screens/layout.h"
+#include "main/startup.h"
 #include "support/chess.h"
 #include "support/doubles.h"
 #include "support/output.h"
@@ -162,12 +162,12 @@ class ScriptedClock final : public FrameClock {
 class StateTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        reset_loop_state();
+        reset_app_state();
         seams = Seams{&mouse, &clock, &random, &sounds, [this] { return now; }, &window_pointer};
     }
     void TearDown() override {
         seams = Seams{};
-        reset_loop_state();
+        reset_app_state();
     }
 
     FixedMouse mouse;

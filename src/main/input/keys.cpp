@@ -6,9 +6,10 @@
 #include "components/shared.h"
 #include "main/app_state.h"
 #include "main/happenings.h"
+#include "main/middle.h"
+#include "main/platform/layout.h"
 #include "main/platform/seams.h"
 #include "main/platform/view.h"
-#include "main/screens/layout.h"
 
 namespace brackwell {
 
@@ -44,11 +45,11 @@ CursorView cursor_view(chess::Square square) {
 }
 
 // The focus is where it is now, shown or moved there.
-void tell_focus() {
+void tell_focus(std::vector<Happening>& heard) {
     if (!app.key_focus) return;
     std::optional<CursorView> cursor;
     if (app.cursor) cursor = cursor_view(*app.cursor);
-    happened(FocusMoved{*app.key_focus, std::move(cursor)});
+    heard.emplace_back(FocusMoved{*app.key_focus, std::move(cursor)});
 }
 
 // The keys take the lights from the pointer, which stays where it is now.
@@ -59,10 +60,10 @@ void lead() {
 
 // The first focus key after the pointer took the lights shows the focus where it was, and moves
 // it nowhere; true when it did.
-bool bring_focus_back() {
+bool bring_focus_back(std::vector<Happening>& heard) {
     if (app.keys_lead || !app.key_focus) return false;
     lead();
-    tell_focus();  // heard where it is, as it is seen
+    tell_focus(heard);  // heard where it is, as it is seen
     return true;
 }
 
@@ -78,34 +79,38 @@ KeyFocus step_focus(const KeyFocus (&order)[N], int step) {
     return order[(at + step + static_cast<int>(N)) % static_cast<int>(N)];
 }
 
-// Tab, Shift+Tab, and on the menu Up and Down.
-void move_focus(int step) {
-    if (bring_focus_back()) return;
+}  // namespace
+
+void move_focus(int step, std::vector<Happening>& heard) {
+    if (bring_focus_back(heard)) return;
     const bool menu = app.SCREEN_MODE == MENU_MODE;
     if (!menu && !app.key_focus) app.key_focus = KeyFocus::board;
     app.key_focus = menu ? step_focus(MENU_ORDER, step) : step_focus(GAME_ORDER, step);
     if (app.key_focus == KeyFocus::board && !app.cursor) app.cursor = first_cursor_square();
     lead();
-    tell_focus();
+    tell_focus(heard);
 }
 
-// An arrow key in a game: shows the cursor where it was, or moves it when it shows already.
-void move_cursor(int right, int down) {
-    if (bring_focus_back()) return;
+void move_cursor(int right, int down, std::vector<Happening>& heard) {
+    if (bring_focus_back(heard)) return;
     const bool shown = app.key_focus == KeyFocus::board && app.cursor;
     app.key_focus = KeyFocus::board;
     if (!app.cursor) {
         app.cursor = first_cursor_square();
     } else if (shown) {
-        // Along the screen's columns and rows, whichever way the board is turned.
-        const SDL_Rect r = square_rect(*app.cursor, app.FLIP_BOARD);
-        const int column = (r.x / SQUARE_SIZE + right + 8) % 8;
-        const int row = (r.y / SQUARE_SIZE + down + 8) % 8;
-        app.cursor = square_at({column * SQUARE_SIZE, row * SQUARE_SIZE}, {0, 0}, app.FLIP_BOARD);
+        // Along the screen's columns and rows, whichever way the board is turned: on a turned
+        // board right is towards the a-file and down towards the eighth rank.
+        const int files = app.FLIP_BOARD ? -right : right;
+        const int ranks = app.FLIP_BOARD ? down : -down;
+        const int file = (chess::file_of(*app.cursor) + files + 8) % 8;
+        const int rank = (chess::rank_of(*app.cursor) + ranks + 8) % 8;
+        app.cursor = chess::make_square(file, rank);
     }
     lead();
-    happened(CursorMoved{cursor_view(*app.cursor)});
+    heard.emplace_back(CursorMoved{cursor_view(*app.cursor)});
 }
+
+namespace {
 
 // The key as the keyboard play takes it: with Num Lock off the keypad's 8, 2, 4 and 6 are its
 // arrows, and act as the arrow keys; with Num Lock on they are digits, which do nothing.
@@ -127,34 +132,51 @@ SDL_Keycode play_key(const SDL_Keysym& key) {
 
 }  // namespace
 
-void handle_play_key(const SDL_KeyboardEvent& key) {
+std::optional<Input> play_key_input(const SDL_KeyboardEvent& key) {
     const bool menu = app.SCREEN_MODE == MENU_MODE;
     const bool back = (key.keysym.mod & KMOD_SHIFT) != 0;
     switch (play_key(key.keysym)) {
         case SDLK_TAB:
-            return move_focus(back ? -1 : 1);
+            return FocusStep{back ? -1 : 1};
         case SDLK_UP:
-            return menu ? move_focus(-1) : move_cursor(0, -1);
+            if (menu) return FocusStep{-1};
+            return CursorStep{0, -1};
         case SDLK_DOWN:
-            return menu ? move_focus(1) : move_cursor(0, 1);
+            if (menu) return FocusStep{1};
+            return CursorStep{0, 1};
         case SDLK_LEFT:
-            if (!menu) move_cursor(-1, 0);
-            return;
+            if (menu) return std::nullopt;
+            return CursorStep{-1, 0};
         case SDLK_RIGHT:
-            if (!menu) move_cursor(1, 0);
-            return;
+            if (menu) return std::nullopt;
+            return CursorStep{1, 0};
         default:
-            return;
+            return std::nullopt;
     }
+}
+
+void handle_play_key(const SDL_KeyboardEvent& key) {
+    if (const auto input = play_key_input(key)) apply_and_tell(*input);
 }
 
 void pointer_moved(Point window_point) {
     if (app.keys_lead && window_point != app.pointer_at_lead) app.keys_lead = false;
 }
 
-std::optional<Point> key_press_point() {
+std::optional<KeyPress> key_press() {
     if (!app.keys_lead || !app.key_focus) return std::nullopt;
-    return focus_point(*app.key_focus);
+    if (app.key_focus == KeyFocus::board) {
+        return KeyPress{std::nullopt, app.cursor.value_or(first_cursor_square())};
+    }
+    return KeyPress{focus_point(*app.key_focus), std::nullopt};
+}
+
+std::optional<chess::Square> hovered_square() {
+    if (app.keys_lead && app.key_focus == KeyFocus::board) {
+        return app.cursor.value_or(first_cursor_square());
+    }
+    if (app.keys_lead && app.key_focus) return std::nullopt;  // on a button
+    return square_at(POINTER.position(), BOARD_ORIGIN, app.FLIP_BOARD);
 }
 
 Point hover_point() {

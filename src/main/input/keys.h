@@ -17,18 +17,45 @@
 #include <SDL.h>
 
 #include <optional>
+#include <vector>
 
+#include "chess/types.h"
 #include "components/mouse.h"
+#include "main/happenings.h"
+#include "main/middle.h"
 
 namespace brackwell {
 
-// Acts on a key press that moves the focus or the cursor; other keys are left alone. Key repeat
-// moves them too.
+// The input of a key press that moves the focus or the cursor (FocusStep, CursorStep,
+// middle.h); none for other keys. Key repeat moves them too.
+std::optional<Input> play_key_input(const SDL_KeyboardEvent& key);
+
+// Applies the input of a key press that moves the focus or the cursor (play_key_input), and
+// tells what happened; other keys are left alone.
 void handle_play_key(const SDL_KeyboardEvent& key);
 
-// Where Space or Enter presses (press.h), in picture pixels: the centre of the focused element
-// while the keys lead; none while the pointer has the lights or nothing is focused.
-std::optional<Point> key_press_point();
+// The middle's part (apply, middle.h): Tab, Shift+Tab, and on the menu Up and Down step the
+// focus by `step` along the screen's order; an arrow key in a game shows the cursor where it
+// was, or moves it a square as seen on the screen when it shows already. The first such key
+// after the pointer took the lights only shows the focus where it was. What is shown or moved
+// is added to `heard`.
+void move_focus(int step, std::vector<Happening>& heard);
+void move_cursor(int right, int down, std::vector<Happening>& heard);
+
+// Where Space or Enter presses (press.h): a focused button's centre in the picture, or the
+// board's cursor square itself (with no point: it lies on no button).
+struct KeyPress {
+    std::optional<Point> point;
+    std::optional<chess::Square> square;
+};
+
+// The press of Space or Enter while the keys lead; none while the pointer has the lights or
+// nothing is focused.
+std::optional<KeyPress> key_press();
+
+// The square under the lights: the cursor's while the keys lead on the board, else the one
+// under the pointer (none off the board).
+std::optional<chess::Square> hovered_square();
 
 // The pointer moved to `window_point`: when it truly moved, the lights follow it again.
 void pointer_moved(Point window_point);

@@ -3,38 +3,29 @@
 #include "main/app_state.h"
 #include "main/happenings.h"
 #include "main/input/keys.h"
+#include "main/platform/layout.h"
 #include "main/platform/seams.h"
 #include "main/platform/shell.h"
 #include "main/platform/view.h"
-#include "main/screens/layout.h"
 
 namespace brackwell {
 
 namespace {
 
-// The road's state; every value starts as reset_press leaves it.
-struct PressState {
-    // The left button is held down.
-    bool clicking = false;
-    // A left-button press that no game frame has consumed yet.
-    bool clicked = false;
-    // Where the newest left press began, in picture pixels, until the buttons of one pass have
-    // seen it.
-    std::optional<Point> press_point;
-    // SDL will drop the next left press: its release stands for the whole press.
-    bool press_dropped = false;
-    // The orientation of the board the press was made on: the board takes the press on the
-    // square that was shown there, even when B turned the board later in the same take.
-    bool press_flip = false;
-};
+PressState& press = app.press;
 
-PressState press;
-
-// The press begins at `picture_point`, on the board as it is shown now.
-void begin_press(Point picture_point) {
+// The press begins: at `picture_point` (none: a press of the keys on the board's cursor) for the
+// buttons, and on `square` for the board.
+void begin_press(std::optional<Point> picture_point, std::optional<chess::Square> square) {
     press.clicked = true;
     press.press_point = picture_point;
-    press.press_flip = app.FLIP_BOARD;
+    press.press_waiting = true;
+    press.press_square = square;
+}
+
+// A pointer's press at `picture_point`, on the board as it is shown now.
+void begin_pointer_press(Point picture_point) {
+    begin_press(picture_point, square_at(picture_point, BOARD_ORIGIN, app.FLIP_BOARD));
 }
 
 // The press has done its work: the held flag, the unconsumed press and the press waiting for
@@ -42,14 +33,14 @@ void begin_press(Point picture_point) {
 void end_press() {
     press.clicking = false;
     press.clicked = false;
-    press.press_point.reset();
+    press.press_waiting = false;
 }
 
 // The pointer's left button went down at `picture_point`. A press while the button is still
 // held (no release seen) is no new press.
 void pointer_pressed(Point picture_point) {
     app.keys_lead = false;  // the lights follow the hand that pressed
-    if (!press.clicking) begin_press(picture_point);
+    if (!press.clicking) begin_pointer_press(picture_point);
     press.clicking = true;
 }
 
@@ -101,8 +92,8 @@ bool take_press_event(const SDL_Event& event) {
                     // A press of the keys, where their focus is; a held key presses once, and
                     // nothing is held after it.
                     if (event.key.repeat) return true;
-                    if (const auto at = key_press_point()) {
-                        begin_press(*at);
+                    if (const auto at = key_press()) {
+                        begin_press(at->point, at->square);
                     } else {
                         happened(NothingFocused{app.SCREEN_MODE});
                     }
@@ -133,36 +124,35 @@ bool take_press_event(const SDL_Event& event) {
 }
 
 void tick_button(Button& button, Point hover) {
-    const bool pressed = press.press_point.has_value();
-    if (button.tick(press.press_point.value_or(hover), pressed)) end_press();
+    // A press of the keys on the board's cursor lies on no button: they show as unlit.
+    constexpr Point ON_NO_BUTTON{-1, -1};
+    if (!press.press_waiting) {
+        button.tick(hover);
+    } else if (button.tick(press.press_point.value_or(ON_NO_BUTTON), true)) {
+        end_press();
+    }
 }
 
-EndedGamePress take_press_in_ended_game() {
-    const auto at = press.press_point;
-    tick_button(*shell().MENU_BUTTON, hover_point());
-    const bool unused = press.press_point.has_value();
-    end_press();
-    if (!at || !unused) return EndedGamePress::none;
-    const SDL_Point point{at->x, at->y};
-    return SDL_PointInRect(&point, &TAKEBACK_BUTTON_RECT) ? EndedGamePress::takeback
-                                                          : EndedGamePress::elsewhere;
+std::optional<Point> waiting_press_point() {
+    if (!press.press_waiting) return std::nullopt;
+    return press.press_point;
 }
+
+void end_unused_press() { end_press(); }
 
 std::optional<BoardPress> take_board_press() {
     if (!press.clicked) return std::nullopt;
     press.clicked = false;
-    if (!press.press_point) return std::nullopt;
-    return BoardPress{square_at(*press.press_point, BOARD_ORIGIN, press.press_flip)};
+    if (!press.press_waiting) return std::nullopt;
+    return BoardPress{press.press_square};
 }
 
-void end_pass_press() { press.press_point.reset(); }
+void end_pass_press() { press.press_waiting = false; }
 
-bool press_waiting() { return press.press_point.has_value(); }
+bool press_waiting() { return press.press_waiting; }
 
 bool press_held() { return press.clicking; }
 
 bool board_press_waiting() { return press.clicked; }
-
-void reset_press() { press = PressState{}; }
 
 }  // namespace brackwell

@@ -9,7 +9,7 @@
 
 #include "components/render.h"
 #include "components/shared.h"
-#include "main/screens/layout.h"
+#include "main/platform/layout.h"
 
 namespace brackwell {
 

@@ -27,10 +27,25 @@ constexpr std::chrono::milliseconds SESSION_BUS_PROBE_TIME{1000};
 // Wayland and its WM_CLASS on X11, by which the desktop finds the entry, its name and icon.
 constexpr const char* DESKTOP_ID = "org.brackwell.brackwell";
 
-// SDL's queue may be pushed to from any thread, but not while SDL starts or stops it.
+// SDL's queue may be pushed to from any thread, but not while SDL starts or stops it. At
+// namespace scope because other threads (the speech line, the screen-reader watch, the signal
+// pipe's thread) wake the loop through it.
 std::mutex wake_lock;
 bool wakes_accepted = false;
 Uint32 wake_event = 0;
+
+// The bus at `address` asked for Hello within `timeout`: whether it answered, whether anything
+// listened there at all, and why not.
+struct BusProbe {
+    bool answered = false;
+    bool reached = false;
+    std::string reason;
+};
+BusProbe probe_session_bus(const std::string& address, std::chrono::milliseconds timeout) {
+    speech::BusConnection bus;
+    const std::string failure = bus.open(address, speech::BusClock::now() + timeout);
+    return {failure.empty(), bus.reached(), failure};
+}
 
 // Starts SDL's sound and opens the device; the reason why not, or an empty text.
 std::string open_audio() {
@@ -119,7 +134,7 @@ void name_the_window_for_the_desktop() {
 void keep_off_a_silent_session_bus() {
     const std::string address = speech::session_bus_address();
     if (address.empty()) return;
-    const speech::BusProbe probe = speech::probe_session_bus(address, SESSION_BUS_PROBE_TIME);
+    const BusProbe probe = probe_session_bus(address, SESSION_BUS_PROBE_TIME);
     // Where nothing listens, libdbus fails at once too, and is left to do so.
     if (probe.answered || !probe.reached) return;
     ::setenv("DBUS_SESSION_BUS_ADDRESS", speech::TURNED_OFF_BUS_ADDRESS, 1);

@@ -4,7 +4,6 @@
 #include <iostream>
 
 #include "components/media.h"
-#include "main/archive/archive.h"
 
 namespace brackwell {
 
@@ -26,7 +25,7 @@ Shell::~Shell() {
     if (seams.window_pointer == own_window_pointer.get()) seams.window_pointer = nullptr;
     // A test may have put its own wall clock in place since start-up; that one stays.
     const auto* clock = seams.local_time.target<std::tm (*)()>();
-    if (own_local_time && clock && *clock == &local_time_now) seams.local_time = nullptr;
+    if (own_local_time && clock && *clock == own_local_time) seams.local_time = nullptr;
     if (current_shell == this) current_shell = nullptr;
 }
 

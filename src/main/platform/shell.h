@@ -4,6 +4,7 @@
 
 #include <SDL.h>
 
+#include <ctime>
 #include <memory>
 #include <optional>
 #include <string>
@@ -82,7 +83,7 @@ struct Shell {
     std::unique_ptr<FrameClock> own_clock;
     std::unique_ptr<Random> own_random;
     std::unique_ptr<SoundPlayer> own_sounds;
-    bool own_local_time = false;
+    std::tm (*own_local_time)() = nullptr;  // the real wall clock, when start-up put it in place
     std::unique_ptr<WindowPointer> own_window_pointer;
 };
 

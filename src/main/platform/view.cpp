@@ -4,9 +4,9 @@
 #include <string>
 
 #include "main/platform/desktop.h"
+#include "main/platform/layout.h"
 #include "main/platform/seams.h"
 #include "main/platform/shell.h"
-#include "main/screens/layout.h"
 
 namespace brackwell {
 

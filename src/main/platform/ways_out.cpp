@@ -15,17 +15,19 @@
 #include <thread>
 
 #include "main/platform/shell.h"
-#include "main/screens/controls.h"
 
 namespace brackwell {
 
 namespace {
 
+// At namespace scope because the signal handler sets it; the loop takes it (take_quit_signal).
 volatile std::sig_atomic_t quit_signalled = 0;
 // Whether the frame loop takes the quit signals; before that a signal ends the program at once.
 volatile std::sig_atomic_t loop_takes_signals = 0;
-// The exit status, once the game has been left.
+// The exit status, once the game has been left; what archives the game as it is left. At
+// namespace scope because Xlib's error handlers, which take no argument of ours, reach them.
 std::optional<int> exit_status;
+bool (*archive_game)() = nullptr;
 // The game's X window; 0 when the window is not an X11 one.
 Window watched = 0;
 // A handler may only write to a pipe; the thread at its other end wakes the loop for it.
@@ -137,8 +139,10 @@ bool take_quit_signal() {
     return true;
 }
 
+void keep_game_on_leaving(bool (*archive)()) { archive_game = archive; }
+
 int leave_game() {
-    if (!exit_status) exit_status = archive_before_exit() ? 0 : 1;
+    if (!exit_status) exit_status = !archive_game || archive_game() ? 0 : 1;
     return *exit_status;
 }
 

@@ -36,8 +36,13 @@ bool is_window_destroyed(const SDL_Event& event);
 // the last call.
 bool take_quit_signal();
 
+// What leaving keeps of the game: `archive` archives a finished game still on the screen and
+// says whether that went well (archive_before_exit, middle.h, which start-up hands in; the
+// platform knows nothing of the game).
+void keep_game_on_leaving(bool (*archive)());
+
 // The end of the game's part in the program, whatever the way out: archives a finished game
-// that is still on the screen (archive_before_exit) the first time, and gives the exit status
+// that is still on the screen (keep_game_on_leaving) the first time, and gives the exit status
 // every time: 0, or 1 when that save failed.
 int leave_game();
 

@@ -4,9 +4,9 @@
 
 #include <string>
 
+#include "main/platform/layout.h"
 #include "main/platform/view.h"
 #include "main/platform/ways_out.h"
-#include "main/screens/layout.h"
 
 namespace brackwell {
 

@@ -7,9 +7,8 @@
 #include "components/mouse.h"
 #include "components/render.h"
 #include "i18n/tr.h"
-#include "main/input/press.h"
+#include "main/platform/layout.h"
 #include "main/platform/shell.h"
-#include "main/screens/layout.h"
 
 namespace brackwell {
 
@@ -236,14 +235,15 @@ void draw_box(SDL_Surface& target, const SDL_Surface& text, Point centre) {
     gfx::blend(text, target, left, top);
 }
 
-void game_screen(const PictureInputs& picture, Point hover_at) {
+void game_screen(const PictureInputs& picture) {
     Shell& s = shell();
     const bool flip = picture.flip;
     const chess::Position& board = *picture.board;
     const auto hover = picture.hovered;
     // Bottom to top: the board is composed whole before it is laid on the background, the
-    // screen layer goes over it, and the buttons and the boxes over everything; each button is
-    // drawn before it is ticked, so its action shows only in the next pass's picture.
+    // screen layer goes over it, and the buttons and the boxes over everything; the buttons are
+    // drawn before they are ticked (tick_game_buttons), so an action shows only in the next
+    // pass's picture.
     compose_board(s, board, flip);
     draw_background(s);
     compose_hover_light(s, hover, flip);
@@ -253,17 +253,10 @@ void game_screen(const PictureInputs& picture, Point hover_at) {
     gfx::blend(*s.BOARD_UNIT, *s.canvas, BOARD_ORIGIN.x, BOARD_ORIGIN.y);
     s.screenui.blend_onto(*s.canvas, 0, 0);
     s.TAKEBACK_BUTTON->render();
-    tick_button(*s.TAKEBACK_BUTTON, hover_at);
     s.MENU_BUTTON->render();
-    tick_button(*s.MENU_BUTTON, hover_at);
     if (picture.thinking) draw_box(*s.canvas, *s.thinking_text, THINKING_BOX_AT);
     if (!picture.result.empty()) draw_result_box(s, picture.result);
     if (!picture.save_failure.empty()) draw_save_failure(s, picture.save_failure);
-}
-
-void tick_game_buttons(Point hover) {
-    tick_button(*shell().TAKEBACK_BUTTON, hover);
-    tick_button(*shell().MENU_BUTTON, hover);
 }
 
 }  // namespace brackwell

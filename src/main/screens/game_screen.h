@@ -18,14 +18,8 @@ namespace brackwell {
 // board's black frame, the strips of lost pieces, the version label, the name of the hovered
 // square, the two game buttons, the "thinking..." box while an opponent move is pending in a
 // running game, and in an ended game the result box, with the box of a failed save under it if
-// there is one. Its only change to the state is through the two buttons' actions, which fire
-// when they are ticked, with `hover`, where the lights are (hover_point()), and show only in
-// the next pass's picture.
-void game_screen(const PictureInputs& picture, Point hover);
-
-// Ticks the two game buttons as game_screen does, in its order, for a frame that draws
-// nothing; `hover` is where the lights are (the picture's pointer).
-void tick_game_buttons(Point hover);
+// there is one. It changes nothing: the buttons are ticked after it (tick_game_buttons).
+void game_screen(const PictureInputs& picture);
 
 // The text of a failed save for its box under the result: "game not saved: <reason>", broken
 // into lines as wrapped_to_box does where a long reason needs them, then "in <folder>", the

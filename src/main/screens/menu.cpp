@@ -4,12 +4,12 @@
 
 #include "components/shared.h"
 #include "main/app_state.h"
-#include "main/happenings.h"
 #include "main/input/keys.h"
 #include "main/input/press.h"
+#include "main/middle.h"
+#include "main/platform/layout.h"
 #include "main/platform/shell.h"
 #include "main/platform/view.h"
-#include "main/screens/layout.h"
 #include "main/screens/redraw.h"
 
 namespace brackwell {
@@ -21,24 +21,11 @@ void blend_centred(const SDL_Surface& image, SDL_Surface& target, Point at) {
     gfx::blend(image, target, at.x - image.w / 2, at.y - image.h / 2);
 }
 
-// Starts a game with the human playing `colour`, their side at the bottom; when that is Black,
-// the opponent's opening move is pending.
-void start_game(chess::Colour colour) {
-    app.PLAYER = colour;
-    app.FLIP_BOARD = colour == chess::Black;
-    app.SCREEN_MODE = GAME_MODE;
-    app.gen_next_move_flag = colour == chess::Black;
-    app.gen_next_move_timer = app.gen_next_move_flag ? next_move_due() : 0;
-    clear_selection();
-    reset_keys();
-    happened(GameStarted{colour, app.gen_next_move_flag});
-}
-
 }  // namespace
 
-void game_as_white(const std::any&) { start_game(chess::White); }
+void game_as_white(const std::any&) { apply_and_tell(PlayPressed{chess::White}); }
 
-void game_as_black(const std::any&) { start_game(chess::Black); }
+void game_as_black(const std::any&) { apply_and_tell(PlayPressed{chess::Black}); }
 
 // Both buttons are ticked before anything is drawn, so that the pass knows whether its picture
 // differs from the last one; a button that fires ends the press (press.h) before the second is

@@ -23,15 +23,14 @@ namespace {
 
 using speech::Priority;
 
-// The desktop's screen-reader switch while speech follows it, the speaker that start_speech
-// made, and the last message said (for R).
+// The desktop's screen-reader switch while speech follows it, and the speaker that start_speech
+// made: objects with threads of their own, which live from start_speech to stop_speech.
 std::unique_ptr<speech::ScreenReaderWatch> desktop_switch;
 std::unique_ptr<ChannelSpeaker> own_speaker;
-std::string last_message;
 
 void say(Priority priority, std::string_view words) {
     if (!seams.speech) return;
-    if (priority != Priority::text) last_message = words;
+    if (priority != Priority::text) app.last_message = words;
     seams.speech->say(priority, words);
 }
 
@@ -74,11 +73,14 @@ std::string folder_of(const std::string& path) {
 
 // What each happening says, and at which priority.
 void hear(const MovePlayed& e) {
+    const speech::CheckMark mark = e.mated     ? speech::CheckMark::checkmate
+                                   : e.checked ? speech::CheckMark::check
+                                               : speech::CheckMark::none;
     if (e.swaps_sides) {
         return say(Priority::message,
-                   speech::swap_words(e.before.side_to_move(), e.before, e.move));
+                   speech::swap_words(e.before.side_to_move(), e.before, e.move, mark));
     }
-    say(Priority::message, speech::move_words(e.before, e.move));
+    say(Priority::message, speech::move_words(e.before, e.move, mark));
 }
 void hear(const OpponentThinking& e) { say(Priority::text, speech::thinking_words(e.machine)); }
 void hear(const TakenBack& e) { say(Priority::message, speech::takeback_words(e.before)); }
@@ -186,7 +188,6 @@ bool is_speech_key(SDL_Keycode key) {
 }  // namespace
 
 void start_speech(std::optional<bool> wanted) {
-    last_message.clear();
     if (seams.speech) return;
     if (!wanted) {
         desktop_switch =
@@ -228,7 +229,7 @@ bool speech_key(const SDL_KeyboardEvent& key) {
     if (sym == SDLK_LCTRL || sym == SDLK_RCTRL) {
         seams.speech->silence();
     } else if (sym == SDLK_r) {
-        if (!last_message.empty()) seams.speech->say(Priority::answer, last_message);
+        if (!app.last_message.empty()) seams.speech->say(Priority::answer, app.last_message);
     } else if (app.SCREEN_MODE == GAME_MODE) {
         // Read on request, it is not what R repeats: that stays the game's last news.
         seams.speech->say(Priority::reading, answer_to(sym));

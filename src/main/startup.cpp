@@ -1,4 +1,4 @@
-#include "main/platform/startup.h"
+#include "main/startup.h"
 
 #include <SDL_mixer.h>
 
@@ -12,13 +12,15 @@
 #include "i18n/tr.h"
 #include "main/app_state.h"
 #include "main/archive/archive.h"
+#include "main/middle.h"
 #include "main/platform/early_assets.h"
+#include "main/platform/layout.h"
 #include "main/platform/sdl_frame_clock.h"
 #include "main/platform/sdl_window_pointer.h"
 #include "main/platform/sound_players.h"
+#include "main/platform/ways_out.h"
 #include "main/platform/window.h"
 #include "main/screens/controls.h"
-#include "main/screens/layout.h"
 #include "main/screens/menu.h"
 
 namespace brackwell {
@@ -82,7 +84,7 @@ void take_seams(Shell& s) {
     }
     if (!seams.local_time) {
         seams.local_time = local_time_now;
-        s.own_local_time = true;
+        s.own_local_time = &local_time_now;
     }
     if (!seams.window_pointer) {
         s.own_window_pointer = std::make_unique<SdlWindowPointer>(s.window.get());
@@ -128,6 +130,7 @@ void render_fixed_texts(Shell& s) {
 std::unique_ptr<Shell> start_up() {
     auto s = std::make_unique<Shell>();
     set_up_shared();
+    keep_game_on_leaving(archive_before_exit);
     // SDL_image is started before the thread that loads the images, and only that thread uses
     // it until finish().
     s->platform.start_images();

@@ -1,5 +1,6 @@
-// Start-up: the shell assembled from the platform (platform.h), the early assets
-// (early_assets.h) and the window (window.h), with the layers and the four buttons.
+// Start-up: the shell assembled from the platform (platform/platform.h), the early assets
+// (platform/early_assets.h) and the window (platform/window.h), with the layers and the four
+// buttons and their actions; it hands the platform what leaving keeps of the game.
 #pragma once
 
 #include <memory>
