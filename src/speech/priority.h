@@ -10,10 +10,10 @@ namespace brackwell::speech {
 // dropped when the server falls behind (also the move line's "move:" and its refusals).
 // Reading: a reading on request (P's position, a rank, a file, the last moves, the material,
 // the attackers of a square), and each character typed into the move line or deleted from it,
-// said back: spoken in order at message
-// priority, but a newer reading replaces an older one not yet spoken to its end: dropped when
-// still queued here, stopped at the server when nothing but readings and texts of the game's is
-// waiting or being spoken there (so a move's words are never cut).
+// said back: spoken in order at message priority, but a newer reading replaces an older one
+// not yet spoken to its end: dropped when still queued here, stopped at the server when nothing
+// but readings and texts of the game's is waiting or being spoken there (so a move's words are
+// never cut).
 enum class Priority { text, message, answer, reading };
 
 }  // namespace brackwell::speech
