@@ -12,6 +12,7 @@
 #include "main/app_state.h"
 #include "main/happenings.h"
 #include "main/input/keys.h"
+#include "main/input/move_line.h"
 #include "main/input/press.h"
 #include "main/middle.h"
 #include "main/platform/shell.h"
@@ -84,6 +85,7 @@ void handle_events() {
     SDL_PumpEvents();
     while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
         if (quit) continue;
+        if (take_move_line_event(event)) continue;  // Escape there closes the line
         if (is_quit(event)) {
             app.running = false;
             quit = true;
@@ -155,6 +157,7 @@ void run_pass() {
     } else {
         game_pass();
     }
+    follow_move_line();  // a line its game closed
     end_pass_press();
     const int sound_due_ms = seams.sounds->close_when_silent();
     if (nothing_can_change()) {

@@ -7,15 +7,16 @@
 
 namespace brackwell {
 
-// The front end: takes every waiting event, in order of arrival, and resolves each once. A quit
-// request, Escape, the window destroyed from outside or a quit signal (ways_out.h) clears
-// running and drops the rest of the take; B (any modifiers, not repeated) is the input
-// TurnBoard (middle.h); F11 (not repeated) switches full screen; the speech's own keys go to
-// the voice (speech_key, announce.h, which names them); left presses and releases, Space and
-// Enter, and the window going away or coming back go to the press (press.h), which resolves
-// the press to the point and the square it acts on; arrows and Tab move the keys' focus, and
-// pointer motion gives the lights back to the pointer (keys.h); a window event has the picture
-// shown anew. Everything else is ignored.
+// The front end: takes every waiting event, in order of arrival, and resolves each once. The
+// move line's come first (M, and while the line is open its text and its keys, Escape among
+// them: move_line.h); then a quit request, Escape, the window destroyed from outside or a quit
+// signal (ways_out.h) clears running and drops the rest of the take; B (any modifiers, not
+// repeated) is the input TurnBoard (middle.h); F11 (not repeated) switches full screen; the
+// speech's own keys go to the voice (speech_key, announce.h, which names them); left presses and
+// releases, Space and Enter, and the window going away or coming back go to the press (press.h),
+// which resolves the press to the point and the square it acts on; arrows and Tab move the keys'
+// focus, and pointer motion gives the lights back to the pointer (keys.h); a window event has the
+// picture shown anew. Everything else is ignored.
 void handle_events();
 
 // One game frame after the events: turn flow, an ended game's press (controls.h), the game

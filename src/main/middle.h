@@ -6,6 +6,7 @@
 
 #include <exception>
 #include <optional>
+#include <string>
 #include <variant>
 #include <vector>
 
@@ -40,8 +41,19 @@ struct CursorStep {
     int down = 0;
 };
 
+// The move line (input/move_line.h): M opens it; text typed into it (UTF-8); Backspace; Escape;
+// and, in the game frame after Enter, its entry read and played, or refused.
+struct OpenMoveLine {};
+struct TypeInMoveLine {
+    std::string text;
+};
+struct EraseInMoveLine {};
+struct CloseMoveLine {};
+struct MoveEntered {};
+
 using Input = std::variant<SquarePressed, OpponentDue, TakebackPressed, BackToMenuPressed,
-                           PlayPressed, TurnBoard, FocusStep, CursorStep>;
+                           PlayPressed, TurnBoard, FocusStep, CursorStep, OpenMoveLine,
+                           TypeInMoveLine, EraseInMoveLine, CloseMoveLine, MoveEntered>;
 
 // What applying one input did: what happened, in order, each with every fact its listeners
 // need; and a save that failed, which "back to menu" passes on to its button's report.

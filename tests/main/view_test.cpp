@@ -328,6 +328,11 @@ TEST_P(ScaledWindowTest, APartialPresentShowsExactlyWhatAWholeOneShows) {
              app.gen_next_move_timer = app.frame + 1000;
          },
          [] { app.gen_next_move_flag = false; }},
+        {"the move line opened over the square's name", [&] { mouse.point = in_window(e2); },
+         [] { app.move_line.open = true; }},
+        {"a longer entry in the line", [] {}, [] { app.move_line.text = "Nbd2"; }},
+        {"a refusal in the line's place", [] {}, [] { app.move_line.refusal = "Nd2: b1 or f3?"; }},
+        {"the line closed, the square's name back", [] {}, [] { app.move_line = {}; }},
     };
     for (const SDL_Point size :
          {SDL_Point{800, 600}, SDL_Point{1600, 1200}, SDL_Point{2400, 1800}, SDL_Point{1000, 700},

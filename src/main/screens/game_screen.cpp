@@ -101,16 +101,17 @@ void put(Shell& s, const SDL_Surface& image, Point at) {
 }
 
 // The screen layer: the strips of lost pieces, the version label in the top-right corner and
-// the name of the square under the pointer in the top-left one.
+// in the top-left one the move line while it is open, else the name of the square under the
+// pointer.
 void compose_screen_layer(Shell& s, const gfx::Surface& upper, const gfx::Surface& lower,
-                          std::optional<chess::Square> hover) {
+                          std::optional<chess::Square> hover, const std::string& line) {
     s.screenui.clear();
     put(s, *upper, UPPER_STRIP_AT);
     put(s, *lower, LOWER_STRIP_AT);
     put(s, *s.version_label,
         {VERSION_LABEL_TOP_RIGHT.x - s.version_label->w, VERSION_LABEL_TOP_RIGHT.y});
-    if (hover) {
-        const std::string name = chess::square_name(*hover);
+    if (hover || !line.empty()) {
+        const std::string name = line.empty() ? chess::square_name(*hover) : line;
         int w = 0, h = 0;
         TTF_SizeUTF8(s.font.get(), name.c_str(), &w, &h);
         s.screenui.mark({SQUARE_NAME_AT.x, SQUARE_NAME_AT.y, w, h});
@@ -279,7 +280,7 @@ void game_screen(const PictureInputs& picture) {
     draw_hover_light(s, hover, flip);
     draw_markers(s, picture.markers, flip);
     const auto [upper, lower] = get_captured_surfaces(board, flip);
-    compose_screen_layer(s, upper, lower, hover);
+    compose_screen_layer(s, upper, lower, hover, picture.line);
     for (const SDL_Rect& area : areas_to_draw()) {
         const SDL_Rect on_unit{area.x - BOARD_ORIGIN.x, area.y - BOARD_ORIGIN.y, area.w, area.h};
         SDL_SetClipRect(s.BOARD_UNIT.get(), &on_unit);

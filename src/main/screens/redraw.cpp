@@ -2,6 +2,8 @@
 
 #include <SDL_ttf.h>
 
+#include <string>
+
 #include "components/shared.h"
 #include "i18n/tr.h"
 #include "main/app_state.h"
@@ -9,14 +11,28 @@
 #include "main/input/press.h"
 #include "main/platform/layout.h"
 #include "main/platform/shell.h"
+#include "speech/words.h"
 
 namespace brackwell {
+
+namespace {
+
+// The move line as the game screen shows it: its text, or the refusal in its place; nothing
+// while it is closed.
+std::string move_line_label(ScreenMode screen) {
+    const MoveLine& line = app.move_line;
+    if (screen != GAME_MODE || !line.open) return {};
+    return line.refusal.empty() ? speech::move_line_label(line.text) : line.refusal;
+}
+
+}  // namespace
 
 PictureInputs picture_inputs(ScreenMode screen) {
     const Shell& s = shell();
     return {.screen = screen,
             .flip = app.FLIP_BOARD,
             .hovered = screen == GAME_MODE ? hovered_square() : std::nullopt,
+            .line = move_line_label(screen),
             .board = &BOARD,
             .position = BOARD.repetition_key(),
             .plies = BOARD.move_history().size(),
@@ -44,13 +60,24 @@ std::array<const Button*, 4> buttons() {
     return {&*s.TAKEBACK_BUTTON, &*s.WHITE_BUTTON, &*s.BLACK_BUTTON, &*s.MENU_BUTTON};
 }
 
-// The square's light and its name in the top-left corner.
-void add_hovered(std::vector<SDL_Rect>& rects, std::optional<chess::Square> square, bool flip) {
-    if (!square) return;
-    rects.push_back(on_board(square_rect(*square, flip)));
+// What the top-left corner of the game screen shows: the move line while it is open, else the
+// hovered square's name; nothing without either.
+std::string corner_label(const PictureInputs& picture) {
+    if (!picture.line.empty()) return picture.line;
+    return picture.hovered ? chess::square_name(*picture.hovered) : std::string();
+}
+
+// The top-left corner's label `text`.
+void add_corner_label(std::vector<SDL_Rect>& rects, const std::string& text) {
+    if (text.empty()) return;
     int w = 0, h = 0;
-    TTF_SizeUTF8(shell().font.get(), chess::square_name(*square).c_str(), &w, &h);
+    TTF_SizeUTF8(shell().font.get(), text.c_str(), &w, &h);
     rects.push_back({SQUARE_NAME_AT.x, SQUARE_NAME_AT.y, w, h});
+}
+
+// The light on the square.
+void add_hovered(std::vector<SDL_Rect>& rects, std::optional<chess::Square> square, bool flip) {
+    if (square) rects.push_back(on_board(square_rect(*square, flip)));
 }
 
 void add_markers(std::vector<SDL_Rect>& rects, const std::vector<chess::Move>& moves, bool flip) {
@@ -79,6 +106,10 @@ std::vector<SDL_Rect> changed_rects(const std::optional<PictureInputs>& before,
     if (before->hovered != now.hovered) {
         add_hovered(rects, before->hovered, now.flip);
         add_hovered(rects, now.hovered, now.flip);
+    }
+    if (corner_label(*before) != corner_label(now)) {
+        add_corner_label(rects, corner_label(*before));
+        add_corner_label(rects, corner_label(now));
     }
     if (before->markers != now.markers) {
         add_markers(rects, before->markers, now.flip);

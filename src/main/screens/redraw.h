@@ -32,9 +32,10 @@ bool must_draw(const PictureInputs& now);
 
 // The rectangles of the picture (in picture pixels, possibly overlapping) outside which the
 // picture of `now` is the same as that of `before`: the squares whose hover light or markers
-// changed and the square's name, the "thinking..." box, each button whose colours changed; the
-// whole picture for another screen or side, a changed position or result, and when there is no
-// `before`. None when the two are equal.
+// changed, the top-left corner's label (the square's name or the move line) where it changed,
+// the "thinking..." box, each button whose colours changed; the whole picture for another
+// screen or side, a changed position or result, and when there is no `before`. None when the
+// two are equal.
 std::vector<SDL_Rect> changed_rects(const std::optional<PictureInputs>& before,
                                     const PictureInputs& now);
 
