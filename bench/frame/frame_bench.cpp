@@ -96,6 +96,20 @@ void BM_GameFrame(benchmark::State& state) {
     if (!app.sel_square || app.SCREEN_MODE != GAME_MODE) state.SkipWithError("the frame changed");
 }
 
+// A game frame in which the pointer crosses into the next square, d4 and d5 in turn: the hover
+// light and the square's name change, and only the window's rectangles that show them are sent.
+void BM_HoverFrame(benchmark::State& state) {
+    const int scale = static_cast<int>(state.range(0));
+    Session session;
+    middlegame(session, scale);
+    int step = 0;
+    for (auto _ : state) {
+        session.mouse.point = {275 * scale, ((++step & 1) ? 325 : 275) * scale};
+        run_pass();
+    }
+    if (!app.sel_square || app.SCREEN_MODE != GAME_MODE) state.SkipWithError("the frame changed");
+}
+
 // A game frame in which nothing changes: the pointer still, nobody thinking. It draws nothing.
 void BM_IdleGameFrame(benchmark::State& state) {
     Session session;
@@ -162,6 +176,13 @@ BENCHMARK(BM_GameFrame)
     ->ArgName("scale")
     ->Unit(benchmark::kMicrosecond)
     ->Repetitions(9)
+    ->ReportAggregatesOnly();
+BENCHMARK(BM_HoverFrame)
+    ->Arg(1)
+    ->Arg(3)
+    ->ArgName("scale")
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
     ->ReportAggregatesOnly();
 BENCHMARK(BM_IdleGameFrame)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly();
 BENCHMARK(BM_MenuPass)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly();

@@ -28,15 +28,6 @@ std::optional<PieceType> promotion_piece(char c, std::string_view letters) {
     return PieceType(i);
 }
 
-// What a SAN text asks for, before it is matched against the legal moves.
-struct SanPattern {
-    PieceType piece = Pawn;
-    int from_file = -1, from_rank = -1;
-    bool capture = false;
-    Square to{};
-    std::optional<PieceType> promotion;
-};
-
 [[noreturn]] void refuse_san(std::string_view text, const std::string& why) {
     throw NotationError("bad SAN " + quote_input(text) + ": " + why);
 }
@@ -49,51 +40,6 @@ std::optional<PieceType> take_promotion(std::string_view& body, std::string_view
     body.remove_suffix(1);
     if (!body.empty() && body.back() == '=') body.remove_suffix(1);
     return t;
-}
-
-// Splits SAN text (without check marks or castling) into its parts.
-SanPattern read_san_pattern(std::string_view body, std::string_view text) {
-    SanPattern p;
-    if (!body.empty() && body[0] >= 'A' && body[0] <= 'Z') {
-        const auto t = san_piece(body[0]);
-        if (!t) refuse_san(text, "unknown piece letter " + quote_input(body.substr(0, 1)));
-        p.piece = *t;
-        body.remove_prefix(1);
-    }
-    p.promotion = take_promotion(body, text);
-    if (body.size() < 2) refuse_san(text, "no target square");
-    const auto to = parse_square(body.substr(body.size() - 2));
-    if (!to) refuse_san(text, "no target square");
-    p.to = *to;
-    body.remove_suffix(2);
-    if (!body.empty() && body.back() == 'x') {
-        p.capture = true;
-        body.remove_suffix(1);
-    }
-    if (!body.empty() && body[0] >= 'a' && body[0] <= 'h') {
-        p.from_file = body[0] - 'a';
-        body.remove_prefix(1);
-    }
-    if (!body.empty() && body[0] >= '1' && body[0] <= '8') {
-        p.from_rank = body[0] - '1';
-        body.remove_prefix(1);
-    }
-    if (!body.empty()) refuse_san(text, "unexpected characters");
-    return p;
-}
-
-// Whether a legal move fits a SAN pattern.
-bool fits(const Position& pos, const Move& m, const SanPattern& p) {
-    const auto piece = pos.piece_at(m.from_square);
-    if (!piece || piece->type != p.piece || m.to_square != p.to || m.promotion != p.promotion)
-        return false;
-    if (pos.is_castling(m)) return false;  // castling is written O-O / O-O-O only
-    if (p.from_file >= 0 && file_of(m.from_square) != p.from_file) return false;
-    if (p.from_rank >= 0 && rank_of(m.from_square) != p.from_rank) return false;
-    // A pawn moves along its file unless the text names the file it captures from.
-    if (p.piece == Pawn && p.from_file < 0 && file_of(m.from_square) != file_of(m.to_square))
-        return false;
-    return true;
 }
 
 // The castling move of the side to move towards the king side or the queen side.
@@ -134,6 +80,53 @@ std::string disambiguation(const Position& pos, const Move& m, PieceType type) {
 
 }  // namespace
 
+namespace detail {
+
+SanPattern read_san_pattern(std::string_view body, std::string_view text) {
+    SanPattern p;
+    if (!body.empty() && body[0] >= 'A' && body[0] <= 'Z') {
+        const auto t = san_piece(body[0]);
+        if (!t) refuse_san(text, "unknown piece letter " + quote_input(body.substr(0, 1)));
+        p.piece = *t;
+        body.remove_prefix(1);
+    }
+    p.promotion = take_promotion(body, text);
+    if (body.size() < 2) refuse_san(text, "no target square");
+    const auto to = parse_square(body.substr(body.size() - 2));
+    if (!to) refuse_san(text, "no target square");
+    p.to = *to;
+    body.remove_suffix(2);
+    if (!body.empty() && body.back() == 'x') {
+        p.capture = true;
+        body.remove_suffix(1);
+    }
+    if (!body.empty() && body[0] >= 'a' && body[0] <= 'h') {
+        p.from_file = body[0] - 'a';
+        body.remove_prefix(1);
+    }
+    if (!body.empty() && body[0] >= '1' && body[0] <= '8') {
+        p.from_rank = body[0] - '1';
+        body.remove_prefix(1);
+    }
+    if (!body.empty()) refuse_san(text, "unexpected characters");
+    return p;
+}
+
+bool fits(const Position& pos, const Move& m, const SanPattern& p) {
+    const auto piece = pos.piece_at(m.from_square);
+    if (!piece || piece->type != p.piece || m.to_square != p.to || m.promotion != p.promotion)
+        return false;
+    if (pos.is_castling(m)) return false;  // castling is written O-O / O-O-O only
+    if (p.from_file >= 0 && file_of(m.from_square) != p.from_file) return false;
+    if (p.from_rank >= 0 && rank_of(m.from_square) != p.from_rank) return false;
+    // A pawn moves along its file unless the text names the file it captures from.
+    if (p.piece == Pawn && p.from_file < 0 && file_of(m.from_square) != file_of(m.to_square))
+        return false;
+    return true;
+}
+
+}  // namespace detail
+
 Move parse_uci(const Position& pos, std::string_view text) {
     const auto bad = [&](const std::string& why) {
         return NotationError("bad UCI move " + quote_input(text) + ": " + why);
@@ -155,10 +148,10 @@ Move parse_san(const Position& pos, std::string_view text) {
     if (!body.empty() && (body.back() == '+' || body.back() == '#')) body.remove_suffix(1);
     if (body == "O-O" || body == "0-0") return parse_castling(pos, true, text);
     if (body == "O-O-O" || body == "0-0-0") return parse_castling(pos, false, text);
-    const SanPattern p = read_san_pattern(body, text);
+    const detail::SanPattern p = detail::read_san_pattern(body, text);
     std::optional<Move> found;
     for (const Move& m : pos.legal_moves()) {
-        if (!fits(pos, m, p)) continue;
+        if (!detail::fits(pos, m, p)) continue;
         if (found) refuse_san(text, "ambiguous in " + pos.fen());
         found = m;
     }

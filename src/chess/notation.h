@@ -1,6 +1,7 @@
 // Moves and games as text: UCI move text, standard algebraic notation (SAN) and PGN.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -28,5 +29,28 @@ std::string_view result_token(const Position& pos);
 // A game that began from another position (read from FEN) gets the SetUp and FEN tags as well.
 // The text ends without a line end.
 std::string to_pgn(const Position& pos);
+
+// Implementation below this line: the parts of the SAN reader that the move line's reader
+// (entry.h) shares.
+namespace detail {
+
+// What a SAN text asks for, before it is matched against the moves of a position.
+struct SanPattern {
+    PieceType piece = Pawn;
+    int from_file = -1, from_rank = -1;
+    bool capture = false;
+    Square to{};
+    std::optional<PieceType> promotion;
+};
+
+// The parts of SAN text `body` (its check mark taken off, castling excepted), as they stand in
+// `text`; throws NotationError, naming `text`, for malformed text.
+SanPattern read_san_pattern(std::string_view body, std::string_view text);
+
+// Whether a move of a piece of the side to move fits a SAN pattern, legal or not: castling
+// fits none, as it is written O-O or O-O-O.
+bool fits(const Position& pos, const Move& m, const SanPattern& p);
+
+}  // namespace detail
 
 }  // namespace chess

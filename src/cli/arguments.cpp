@@ -23,6 +23,8 @@ const CommandLine GAME_COMMAND_LINE{
         "                     the keypad's arrows too, with Num Lock off\n"
         "  Space, Enter       press the square under the cursor, or the focused button\n"
         "  Tab, Shift+Tab     focus the next or the previous button (on the menu also Down, Up)\n"
+        "  M                  type a move (Nf3, exd5, O-O, e8=Q, g1f3); Enter plays it,\n"
+        "                     Backspace deletes, Escape closes the line without a move\n"
         "  B                  turn the board\n"
         "  F11                switch between a window and full screen\n"
         "  Escape             quit\n"

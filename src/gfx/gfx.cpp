@@ -203,19 +203,20 @@ struct Clip {
 };
 
 Clip clip_to(int w, int h, const SDL_Surface& target, int x, int y) {
+    const SDL_Rect& k = target.clip_rect;  // the whole target unless a caller narrowed it
     Clip c{0, 0, x, y, w, h};
-    if (c.dx < 0) {
-        c.sx = -c.dx;
-        c.w += c.dx;
-        c.dx = 0;
+    if (c.dx < k.x) {
+        c.sx = k.x - c.dx;
+        c.w -= c.sx;
+        c.dx = k.x;
     }
-    if (c.dy < 0) {
-        c.sy = -c.dy;
-        c.h += c.dy;
-        c.dy = 0;
+    if (c.dy < k.y) {
+        c.sy = k.y - c.dy;
+        c.h -= c.sy;
+        c.dy = k.y;
     }
-    c.w = std::min(c.w, target.w - c.dx);
-    c.h = std::min(c.h, target.h - c.dy);
+    c.w = std::min(c.w, k.x + k.w - c.dx);
+    c.h = std::min(c.h, k.y + k.h - c.dy);
     return c;
 }
 
@@ -447,15 +448,27 @@ Surface scale_nearest(const SDL_Surface& source, int width, int height) {
 }
 
 void copy_scaled(const SDL_Surface& source, SDL_Surface& target, const SDL_Rect& to) {
+    copy_scaled(source, target, to, SDL_Rect{0, 0, target.w, target.h});
+}
+
+void copy_scaled(const SDL_Surface& source, SDL_Surface& target, const SDL_Rect& to,
+                 const SDL_Rect& only) {
     if (to.w <= 0 || to.h <= 0 || source.w == 0 || source.h == 0) return;
+    SDL_Rect inside;
+    const SDL_Rect whole{0, 0, target.w, target.h};
+    if (!SDL_IntersectRect(&to, &whole, &inside)) return;
+    SDL_Rect clipped;
+    if (!SDL_IntersectRect(&inside, &only, &clipped)) return;
     if (source.format->format != target.format->format || source.format->BytesPerPixel != 4) {
-        SDL_Rect scaled = to;  // SDL's own nearest scaling converts between formats
+        // SDL's own nearest scaling converts between formats; it is clipped by the target's
+        // clip rectangle.
+        SDL_Rect scaled = to, kept;
+        SDL_GetClipRect(&target, &kept);
+        SDL_SetClipRect(&target, &clipped);
         SDL_BlitScaled(const_cast<SDL_Surface*>(&source), nullptr, &target, &scaled);
+        SDL_SetClipRect(&target, &kept);
         return;
     }
-    SDL_Rect clipped;
-    const SDL_Rect whole{0, 0, target.w, target.h};
-    if (!SDL_IntersectRect(&to, &whole, &clipped)) return;
     PixelLock source_lock(source);
     PixelLock target_lock(target);
     const bool whole_factor =

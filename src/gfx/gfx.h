@@ -99,8 +99,13 @@ constexpr int pixel_under_centre(int i, int source_size, int target_size) {
 // smoothing: each target pixel takes the source pixel under its centre (pixel_under_centre).
 // Nothing is blended.
 void copy_scaled(const SDL_Surface& source, SDL_Surface& target, const SDL_Rect& to);
+// The same for only the target pixels in `only`: each of them as the whole copy sets it, the
+// rest untouched.
+void copy_scaled(const SDL_Surface& source, SDL_Surface& target, const SDL_Rect& to,
+                 const SDL_Rect& only);
 
-// Draws `source` onto `target` with its top-left corner at (x, y), clipped to the target, by
+// Draws `source` onto `target` with its top-left corner at (x, y), clipped to the target's clip
+// rectangle (the whole target unless narrowed with SDL_SetClipRect), by
 // straight-alpha source-over: out_a = a + b(1 - a), out_rgb = (src * a + dst * b(1 - a)) / out_a.
 // A target without an alpha channel (the window) counts as opaque.
 void blend(const SDL_Surface& source, SDL_Surface& target, int x, int y);

@@ -60,6 +60,9 @@ struct PictureInputs {
     // The square under the lights on the game screen: its hover light and its name. The
     // pointer's exact point shows nowhere else but in the buttons' colours below.
     std::optional<chess::Square> hovered;
+    // The move line's label, shown where the square's name shows, in its place; empty while the
+    // line is closed.
+    std::string line;
     // BOARD, from which the pieces and the strips are drawn; it is compared by what it holds,
     // the two values below.
     const chess::Position* board = nullptr;
@@ -82,6 +85,15 @@ struct KnownResult {
     int halfmove_clock = -1;  // -1: not worked out yet
     std::vector<chess::Move> history;
     GameResult result;
+};
+
+// The move line (input/move_line.h): open or not, the text typed, the refusal shown in its
+// place (empty when none), and whether Enter waits for the next game frame.
+struct MoveLine {
+    bool open = false;
+    std::string text;
+    std::string refusal;
+    bool entered = false;
 };
 
 // Every value keeps the name that the rest of the shell uses for it.
@@ -110,6 +122,8 @@ struct AppState {
     std::optional<chess::Square> cursor;
     bool keys_lead = false;
     Point pointer_at_lead;
+    // The move line, where a move is typed.
+    MoveLine move_line;
     // The frame loop goes on.
     bool running = true;
     // Why the last "back to menu" could not archive the ended game, as the game screen shows
@@ -119,6 +133,10 @@ struct AppState {
     PressState press;
     // What the picture last drawn on the canvas was made of; none before the first.
     std::optional<PictureInputs> drawn;
+    // Where it differs from the one drawn before it, in picture pixels (redraw.h).
+    std::vector<SDL_Rect> drawn_changes;
+    // The last pass was followed at once, unpaced (loop.cpp's picture_behind).
+    bool went_on = false;
     // The result of BOARD as last worked out (board_result).
     KnownResult known_result;
     // The last news the voice said, which R repeats.

@@ -13,6 +13,7 @@
 #include <variant>
 #include <vector>
 
+#include "chess/entry.h"
 #include "chess/position.h"
 #include "main/app_state.h"
 
@@ -147,6 +148,35 @@ struct CursorMoved {
     CursorView cursor;
 };
 
+// The move line opened (input/move_line.h).
+struct MoveLineOpened {};
+
+// M found no running game to open the line in: the game is over (`game_over`), or there is no
+// game, the menu being shown.
+struct MoveLineUnavailable {
+    bool game_over = false;
+};
+
+// One character (UTF-8) was typed into the move line.
+struct CharacterTyped {
+    std::string character;
+};
+
+// Backspace deleted one character (UTF-8) of the move line.
+struct CharacterErased {
+    std::string character;
+};
+
+// The move line closed without a move: Escape, or Backspace on an empty line.
+struct MoveLineClosed {};
+
+// The move line's `text` plays no move in `board`, for the reason in `entry`.
+struct EntryRefused {
+    chess::Position board;
+    std::string text;
+    chess::Entry entry;
+};
+
 // The game's window lost the keyboard focus: another window (and the screen reader speaking
 // for it) has it.
 struct WindowLeft {};
@@ -156,10 +186,12 @@ struct WindowBack {
     Whereabouts where;
 };
 
-using Happening = std::variant<MovePlayed, OpponentThinking, TakenBack, TakebackRefused, Selected,
-                               NothingSelected, NotYours, TakebackInEndedGame, NothingFocused,
-                               ResultFound, GameSaved, GameNotSaved, BoardTurned, GameStarted,
-                               MenuBack, FocusMoved, CursorMoved, WindowLeft, WindowBack>;
+using Happening =
+    std::variant<MovePlayed, OpponentThinking, TakenBack, TakebackRefused, Selected,
+                 NothingSelected, NotYours, TakebackInEndedGame, NothingFocused, ResultFound,
+                 GameSaved, GameNotSaved, BoardTurned, GameStarted, MenuBack, FocusMoved,
+                 CursorMoved, MoveLineOpened, MoveLineUnavailable, CharacterTyped, CharacterErased,
+                 MoveLineClosed, EntryRefused, WindowLeft, WindowBack>;
 
 // Hands `what` to every listener: the move sounds first, then the voice. (The order is no rule
 // anything relies on: see docs/architecture.md.)

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <exception>
 #include <iostream>
 #include <string>
@@ -11,6 +12,7 @@
 #include "main/app_state.h"
 #include "main/happenings.h"
 #include "main/input/keys.h"
+#include "main/input/move_line.h"
 #include "main/input/press.h"
 #include "main/input/reader_keys.h"
 #include "main/middle.h"
@@ -33,6 +35,10 @@ namespace {
 // Whether the event is a key of the screen reader's own (reader_keys.h), which the game leaves
 // to it; follows its modifiers either way.
 bool take_screen_reader_key(const SDL_Event& event) {
+    // The text such a key makes is the screen reader's too (the move line takes text).
+    if (event.type == SDL_TEXTINPUT) {
+        return app.reader_modifiers.insert || app.reader_modifiers.caps_lock;
+    }
     if (event.type != SDL_KEYDOWN && event.type != SDL_KEYUP) return false;
     const bool readers = is_screen_reader_key(app.reader_modifiers, event.key);
     app.reader_modifiers = follow_reader_modifiers(app.reader_modifiers, event.key);
@@ -98,8 +104,14 @@ void handle_events() {
     SDL_Event event;
     bool quit = take_quit_signal();  // a quit request before this take
     if (quit) app.running = false;
-    while (SDL_PollEvent(&event)) {
+    // Not SDL_PollEvent: in SDL 2.26 a wait without an event to fill (SDL_WaitEvent(nullptr),
+    // the clock's sleep) leaves SDL's end-of-poll marker at the head of the queue, and a poll
+    // stops there, so the event that woke the loop would wait for the next pass. A peek takes
+    // every event and passes over the marker (docs/benchmarks.md).
+    SDL_PumpEvents();
+    while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
         if (quit || take_screen_reader_key(event)) continue;
+        if (take_move_line_event(event)) continue;  // Escape there closes the line
         if (is_quit(event)) {
             app.running = false;
             quit = true;
@@ -123,24 +135,44 @@ void game_pass() {
     if (in_game) tick_game_buttons(hover);
     ++app.frame;
     if (draw) {
-        present_window();
+        present_changes(drawn_changes());
     } else {
         refresh_window();
     }
 }
 
-bool nothing_can_change() {
+namespace {
+
+// An opponent move is pending in a running game: its pause counts game frames.
+bool pause_runs() {
+    return app.SCREEN_MODE == GAME_MODE && app.gen_next_move_flag && !app.game_over;
+}
+
+// As nothing_can_change, the opponent's pause aside.
+bool settled_but_for_the_pause() {
     if (!app.running || press_waiting() || shell().window_stale) return false;
-    if (app.SCREEN_MODE == GAME_MODE) {
-        if (app.gen_next_move_flag && !app.game_over) return false;
-        // A move that ended the game is found to have ended it in the next frame.
-        if (app.game_over != board_result().over) return false;
-    }
+    // A move that ended the game is found to have ended it in the next frame.
+    if (app.SCREEN_MODE == GAME_MODE && app.game_over != board_result().over) return false;
     return is_drawn(picture_inputs(app.SCREEN_MODE));
 }
 
+}  // namespace
+
+bool nothing_can_change() { return !pause_runs() && settled_but_for_the_pause(); }
+
+int frames_the_pause_can_sleep() {
+    if (!pause_runs() || !settled_but_for_the_pause()) return 0;
+    return static_cast<int>(
+        std::clamp<std::int64_t>(app.gen_next_move_timer - app.frame, 0, MAX_PAUSE));
+}
+
+bool picture_behind() {
+    return app.running && !pause_runs() && !is_drawn(picture_inputs(app.SCREEN_MODE));
+}
+
 // A press that the buttons of this pass have seen is spent. A settled pass sleeps until an
-// event (or the sound device's time to close) instead of ticking.
+// event (or the sound device's time to close) instead of ticking; so does the opponent's pause,
+// until its move is due, counting the frames it sleeps through.
 void run_pass() {
     speech_pass();
     handle_events();
@@ -151,13 +183,22 @@ void run_pass() {
     } else {
         game_pass();
     }
+    follow_move_line();  // a line its game closed
     end_pass_press();
     const int sound_due_ms = seams.sounds->close_when_silent();
     if (nothing_can_change()) {
         seams.clock->wait_event(sound_due_ms);
+    } else if (const int idle = frames_the_pause_can_sleep(); idle > 0) {
+        app.frame += seams.clock->sleep_frames(idle, sound_due_ms);
+    } else if (!app.went_on && picture_behind()) {
+        // Only once in a row, so that a picture that never settled would still be paced.
+        app.went_on = true;
+        seams.clock->go_on();
+        return;
     } else {
         seams.clock->wait_frame();
     }
+    app.went_on = false;
 }
 
 void run_loop() {

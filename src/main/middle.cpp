@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "chess/entry.h"
 #include "chess/notation.h"
 #include "components/game/engine.h"
 #include "components/shared.h"
@@ -12,8 +13,10 @@
 #include "main/app_state.h"
 #include "main/archive/archive.h"
 #include "main/input/keys.h"
+#include "main/input/move_line.h"
 #include "main/platform/seams.h"
 #include "main/screens/game_screen.h"
+#include "speech/words.h"
 
 namespace brackwell {
 
@@ -58,17 +61,20 @@ void select(chess::Square square, Outcome& out) {
     out.happenings.emplace_back(Selected{BOARD, square, *piece, app.piece_moves});
 }
 
+// The player's move, made by presses or typed; the opponent's pause begins.
+void play_players_move(const chess::Move& move, Outcome& out) {
+    play(move, true, out);
+    clear_selection();
+    app.gen_next_move_flag = true;
+    app.gen_next_move_timer = next_move_due();
+    if (!board_result().over) out.happenings.emplace_back(OpponentThinking{BOARD.side_to_move()});
+}
+
 // The player's move to `square` from the selection; false when no selected move goes there.
 bool play_selected_move(chess::Square square, Outcome& out) {
     for (const chess::Move& m : app.piece_moves) {
         if (m.to_square != square) continue;
-        play(m, true, out);
-        clear_selection();
-        app.gen_next_move_flag = true;
-        app.gen_next_move_timer = next_move_due();
-        if (!board_result().over) {
-            out.happenings.emplace_back(OpponentThinking{BOARD.side_to_move()});
-        }
+        play_players_move(m, out);
         return true;
     }
     return false;
@@ -86,6 +92,77 @@ void press_square(std::optional<chess::Square> square, Outcome& out) {
     } else {
         select(*square, out);
     }
+}
+
+// Whether a byte of UTF-8 begins a character.
+bool starts_character(char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }
+
+// A game runs: the move line has a side to move for.
+bool game_runs() { return app.SCREEN_MODE == GAME_MODE && !app.game_over && !board_result().over; }
+
+// The line closes, its text dropped; `said`: "move line closed" is heard.
+void close_line(bool said, Outcome& out) {
+    const bool was_open = app.move_line.open;
+    app.move_line = MoveLine{};
+    if (was_open && said) out.happenings.emplace_back(MoveLineClosed{});
+}
+
+// M: the line opens in a running game; on the menu and in an ended game it says why not.
+void open_line(Outcome& out) {
+    if (app.SCREEN_MODE != GAME_MODE) {
+        out.happenings.emplace_back(MoveLineUnavailable{false});
+    } else if (!game_runs()) {
+        out.happenings.emplace_back(MoveLineUnavailable{true});
+    } else if (!app.move_line.open) {
+        app.move_line = MoveLine{};
+        app.move_line.open = true;
+        out.happenings.emplace_back(MoveLineOpened{});
+    }
+}
+
+// Each character of the UTF-8 `text` goes to the open line while it has room, and is said back.
+void type_in_line(const std::string& text, Outcome& out) {
+    MoveLine& line = app.move_line;
+    if (!line.open) return;
+    std::size_t count = 0;
+    for (const char c : line.text) count += starts_character(c);
+    for (std::size_t i = 0; i < text.size() && count < MOVE_LINE_MAX; ++count) {
+        std::size_t end = i + 1;
+        while (end < text.size() && !starts_character(text[end])) ++end;
+        const std::string character = text.substr(i, end - i);
+        line.text += character;
+        line.refusal.clear();
+        out.happenings.emplace_back(CharacterTyped{character});
+        i = end;
+    }
+}
+
+// Backspace: the last character goes, and is said; on an empty line the line closes.
+void erase_in_line(Outcome& out) {
+    std::string& text = app.move_line.text;
+    if (!app.move_line.open) return;
+    if (text.empty()) return close_line(true, out);
+    std::size_t last = text.size() - 1;
+    while (last > 0 && !starts_character(text[last])) --last;
+    const std::string character = text.substr(last);
+    text.erase(last);
+    app.move_line.refusal.clear();
+    out.happenings.emplace_back(CharacterErased{character});
+}
+
+// The line's entry, after Enter: played as the presses would play it, which closes the line; or
+// refused, the line staying open with its text and the refusal shown in its place.
+void enter_line(Outcome& out) {
+    MoveLine& line = app.move_line;
+    if (!line.open || !game_runs()) return;
+    if (line.text.empty()) return close_line(true, out);
+    const chess::Entry entry = chess::read_entry(BOARD, line.text);
+    if (entry.move) {
+        close_line(false, out);
+        return play_players_move(*entry.move, out);
+    }
+    line.refusal = speech::entry_refused_label(BOARD, line.text, entry);
+    out.happenings.emplace_back(EntryRefused{BOARD, line.text, entry});
 }
 
 // A colour as the console writes it: White is "True", Black "False".
@@ -159,6 +236,7 @@ void back_to_menu(Outcome& out) {
     }
     app.SCREEN_MODE = MENU_MODE;
     reset_keys();
+    close_line(false, out);
     BOARD.reset();
     app.game_over = false;
     // A move still pending belongs to the game just left; it must not be played on the new one.
@@ -244,6 +322,16 @@ Outcome apply(const Input& input) {
                 move_cursor(in.right, in.down, out.happenings);
             } else if constexpr (std::is_same_v<In, WindowFocus>) {
                 window_focus(in.gained, out);
+            } else if constexpr (std::is_same_v<In, OpenMoveLine>) {
+                open_line(out);
+            } else if constexpr (std::is_same_v<In, TypeInMoveLine>) {
+                type_in_line(in.text, out);
+            } else if constexpr (std::is_same_v<In, EraseInMoveLine>) {
+                erase_in_line(out);
+            } else if constexpr (std::is_same_v<In, CloseMoveLine>) {
+                close_line(true, out);
+            } else if constexpr (std::is_same_v<In, MoveEntered>) {
+                enter_line(out);
             }
         },
         input);

@@ -6,6 +6,7 @@
 
 #include <exception>
 #include <optional>
+#include <string>
 #include <variant>
 #include <vector>
 
@@ -40,13 +41,25 @@ struct CursorStep {
     int down = 0;
 };
 
+// The move line (input/move_line.h): M opens it; text typed into it (UTF-8); Backspace; Escape;
+// and, in the game frame after Enter, its entry read and played, or refused.
+struct OpenMoveLine {};
+struct TypeInMoveLine {
+    std::string text;
+};
+struct EraseInMoveLine {};
+struct CloseMoveLine {};
+struct MoveEntered {};
+
 // The window lost the keyboard focus to another window, or gained it (`gained`).
 struct WindowFocus {
     bool gained = false;
 };
 
-using Input = std::variant<SquarePressed, OpponentDue, TakebackPressed, BackToMenuPressed,
-                           PlayPressed, TurnBoard, FocusStep, CursorStep, WindowFocus>;
+using Input =
+    std::variant<SquarePressed, OpponentDue, TakebackPressed, BackToMenuPressed, PlayPressed,
+                 TurnBoard, FocusStep, CursorStep, OpenMoveLine, TypeInMoveLine, EraseInMoveLine,
+                 CloseMoveLine, MoveEntered, WindowFocus>;
 
 // What applying one input did: what happened, in order, each with every fact its listeners
 // need; and a save that failed, which "back to menu" passes on to its button's report.

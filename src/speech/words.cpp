@@ -721,6 +721,206 @@ std::string menu() { return tr("menu"); }
 // TRANSLATORS: Enter pressed on the menu before a colour is chosen; Down and Enter are keys.
 std::string menu_how_to() { return tr("Down to choose a colour, then Enter"); }
 
+// TRANSLATORS: said when the move line opens (the key M): the player now types a move.
+std::string move_line_opened() { return tr("move:"); }
+
+// TRANSLATORS: the move line closed (Escape, or Backspace on an empty line) without a move.
+std::string move_line_closed() { return tr("move line closed"); }
+
+// TRANSLATORS: M pressed in an ended game: no move can be typed.
+std::string move_line_game_over() { return tr("the game is over: no more moves"); }
+
+// TRANSLATORS: M pressed on the menu, before a game; Down is the arrow key.
+std::string move_line_on_menu() { return tr("no game to move in: Down to choose a colour"); }
+
+namespace {
+
+// The words of one character typed, other than a letter or a digit said as itself.
+const char* typed_sign(char c) {
+    switch (c) {
+        case '-':
+            // TRANSLATORS: the characters of a typed move said back (here and below): "-".
+            return tr("dash");
+        case '=':
+            return tr("equals");
+        case '+':
+            return tr("plus");
+        case '#':
+            return tr("hash");
+        case ' ':
+            return tr("space");
+        default:
+            return nullptr;
+    }
+}
+
+// The piece of `type` among the candidates of an entry: "the knight on b1".
+std::string candidate_words(chess::PieceType type, chess::Square square) {
+    const char* pattern = "";
+    switch (type) {
+        case chess::Pawn:
+            // TRANSLATORS: one of the pieces a typed move could mean (here and for each type
+            // below), in a question: "Nd2: the knight on b1 or the knight on f3?".
+            pattern = trc("candidate", "the pawn on {square}");
+            break;
+        case chess::Knight:
+            pattern = trc("candidate", "the knight on {square}");
+            break;
+        case chess::Bishop:
+            pattern = trc("candidate", "the bishop on {square}");
+            break;
+        case chess::Rook:
+            pattern = trc("candidate", "the rook on {square}");
+            break;
+        case chess::Queen:
+            pattern = trc("candidate", "the queen on {square}");
+            break;
+        case chess::King:
+            pattern = trc("candidate", "the king on {square}");
+            break;
+    }
+    return fill(pattern, {{"square", chess::square_name(square)}});
+}
+
+// No piece of `type` reaches `square`: "no knight can reach f5".
+std::string none_reaches(chess::PieceType type, const std::string& square) {
+    const char* pattern = "";
+    switch (type) {
+        case chess::Pawn:
+            // TRANSLATORS: a typed move that no piece of its type can make (here and for each
+            // type below); {square} is its target: "no knight can reach f5".
+            pattern = tr("no pawn can reach {square}");
+            break;
+        case chess::Knight:
+            pattern = tr("no knight can reach {square}");
+            break;
+        case chess::Bishop:
+            pattern = tr("no bishop can reach {square}");
+            break;
+        case chess::Rook:
+            pattern = tr("no rook can reach {square}");
+            break;
+        case chess::Queen:
+            pattern = tr("no queen can reach {square}");
+            break;
+        case chess::King:
+            pattern = tr("the king cannot reach {square}");
+            break;
+    }
+    return fill(pattern, {{"square", square}});
+}
+
+// The candidates of an entry as a question: "Nd2: the knight on b1 or the knight on f3?";
+// by their squares alone (`squares_only`): "Nd2: b1 or f3?".
+std::string which_piece_words(const chess::Position& position, std::string_view text,
+                              std::span<const chess::Move> candidates, bool squares_only) {
+    std::vector<std::string> items;
+    for (const chess::Move& m : candidates) {
+        items.push_back(
+            squares_only ? chess::square_name(m.from_square)
+                         : candidate_words(position.piece_at(m.from_square)->type, m.from_square));
+    }
+    // TRANSLATORS: a typed move ({entry}, as typed) that more than one piece could make, or
+    // that only other pieces can make: {candidates} is a list of choices, "the knight on b1 or
+    // the knight on f3".
+    return fill(tr("{entry}: {candidates}?"),
+                {{"entry", text}, {"candidates", listed(items, Joint::or_)}});
+}
+
+// Why castling is refused.
+std::string castling_refused_words(const chess::Entry& entry) {
+    using chess::EntryRefusal;
+    switch (entry.refusal) {
+        case EntryRefusal::castle_in_check:
+            // TRANSLATORS: castling refused: the king is in check.
+            return tr("no castling out of check");
+        case EntryRefusal::castle_through:
+            // TRANSLATORS: castling refused: a square the king crosses is attacked.
+            return tr("the king would pass through check");
+        default:
+            // TRANSLATORS: castling refused: no right to it, or a piece between king and rook.
+            return entry.kingside ? tr("cannot castle kingside") : tr("cannot castle queenside");
+    }
+}
+
+}  // namespace
+
+std::string typed_character_words(std::string_view character) {
+    if (character.size() != 1) return std::string(character);
+    const char c = character[0];
+    if (const char* sign = typed_sign(c)) return sign;
+    if (c >= 'A' && c <= 'Z') {
+        // TRANSLATORS: an upper-case letter typed, said back ("capital N"), so that "B" (the
+        // bishop) is not heard as "b" (the file).
+        return fill(tr("capital {letter}"), {{"letter", character}});
+    }
+    return std::string(character);
+}
+
+std::string entry_refused_words(const chess::Position& position, std::string_view text,
+                                const chess::Entry& entry) {
+    using chess::EntryRefusal;
+    const std::string to = entry.to ? chess::square_name(*entry.to) : "";
+    const std::string from = entry.from ? chess::square_name(*entry.from) : "";
+    const chess::Piece piece{entry.piece, position.side_to_move()};
+    switch (entry.refusal) {
+        case EntryRefusal::not_a_move:
+            break;
+        case EntryRefusal::no_piece_reaches:
+            return none_reaches(entry.piece, to);
+        case EntryRefusal::cannot_reach:
+            // TRANSLATORS: a move typed as its squares that the piece cannot make; {piece} is a
+            // coloured piece ("white knight"), {from} its square, {to} the target.
+            return fill(tr("{piece} {from} cannot reach {to}"),
+                        {{"piece", subject_name(piece)}, {"from", from}, {"to", to}});
+        case EntryRefusal::no_own_piece:
+            // TRANSLATORS: a move typed as its squares whose first square holds no piece of the
+            // side to move; {square} is that square.
+            return fill(position.side_to_move() == chess::White ? tr("no white piece on {square}")
+                                                                : tr("no black piece on {square}"),
+                        {{"square", from}});
+        case EntryRefusal::nothing_to_take:
+            // TRANSLATORS: a capture typed onto a square where nothing can be taken.
+            return fill(tr("nothing to take on {square}"), {{"square", to}});
+        case EntryRefusal::ambiguous:
+        case EntryRefusal::other_piece:
+            return which_piece_words(position, text, entry.candidates, false);
+        case EntryRefusal::into_check:
+            // TRANSLATORS: a typed king's move onto an attacked square; {square} is the target.
+            return fill(tr("the king would be in check on {square}"), {{"square", to}});
+        case EntryRefusal::in_check:
+            // TRANSLATORS: a typed move that leaves the king of the side to move in check.
+            return tr("the king is in check");
+        case EntryRefusal::pinned:
+            // TRANSLATORS: a typed move of a piece that shields its king; {piece} is a coloured
+            // piece ("white knight"), {square} its square.
+            return fill(tr("{piece} {square} is pinned"),
+                        {{"piece", subject_name(piece)}, {"square", from}});
+        case EntryRefusal::cannot_castle:
+        case EntryRefusal::castle_in_check:
+        case EntryRefusal::castle_through:
+            return castling_refused_words(entry);
+    }
+    // TRANSLATORS: typed text ({entry}, as typed) that is no move at all.
+    return fill(tr("{entry}: not a move"), {{"entry", text}});
+}
+
+std::string entry_refused_label(const chess::Position& position, std::string_view text,
+                                const chess::Entry& entry) {
+    using chess::EntryRefusal;
+    if (entry.refusal == EntryRefusal::ambiguous || entry.refusal == EntryRefusal::other_piece)
+        return which_piece_words(position, text, entry.candidates, true);
+    // TRANSLATORS: typed text that is no move at all, as the move line shows it.
+    if (entry.refusal == EntryRefusal::not_a_move) return tr("not a move");
+    return entry_refused_words(position, text, entry);
+}
+
+std::string move_line_label(std::string_view text) {
+    // TRANSLATORS: the move line on the screen, with the text typed so far ({entry}); the
+    // same word as "move:" said when it opens.
+    return fill(tr("move: {entry}"), {{"entry", text}});
+}
+
 std::string game_arrival_words(chess::Colour player, const chess::Position& position,
                                std::string_view result, std::optional<chess::Square> cursor,
                                std::string_view focus) {

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <utility>
 
+#include "chess/entry.h"
 #include "chess/position.h"
 
 namespace brackwell::speech {
@@ -156,5 +157,32 @@ std::string game_arrival_words(chess::Colour player, const chess::Position& posi
 // The same on the menu, with the focused button's words: "brackwell, menu: play game as
 // white"; with nothing focused, menu_at_start().
 std::string menu_arrival_words(std::string_view focus);
+// The move line, where a move is typed: it opens ("move:") and closes without a move ("move
+// line closed").
+std::string move_line_opened();
+std::string move_line_closed();
+
+// Why the line does not open: the game is over, or there is no game (the menu).
+std::string move_line_game_over();
+std::string move_line_on_menu();
+
+// One character typed into the line (UTF-8), said back: "e", "4", "capital N" (so that "B", the
+// bishop, is not heard as "b", the file), "dash", "equals", "plus", "hash", "space".
+std::string typed_character_words(std::string_view character);
+
+// Why `text`, typed in `position`, plays no move (`entry`, as chess::read_entry read it): "Nz9:
+// not a move", "no knight can reach f5", "Nd2: the knight on b1 or the knight on f3?", "white
+// knight e2 is pinned", "the king would be in check on f1", "no castling out of check".
+std::string entry_refused_words(const chess::Position& position, std::string_view text,
+                                const chess::Entry& entry);
+
+// The same refusal as the move line shows it, short enough for its place: the candidates by
+// their squares alone ("Nd2: b1 or f3?"), as the board shows their pieces, and text that is no
+// move without the text ("not a move"), which may be as wide as the line holds.
+std::string entry_refused_label(const chess::Position& position, std::string_view text,
+                                const chess::Entry& entry);
+
+// The move line as it shows `text`: "move: Nf3".
+std::string move_line_label(std::string_view text);
 
 }  // namespace brackwell::speech

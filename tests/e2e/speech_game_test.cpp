@@ -2,6 +2,7 @@
 // checked in order. One game goes through a real speech-dispatcher of the test's own (the
 // messages as its protocol log received them); one through the recording speaker.
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -54,6 +55,29 @@ class SpeechGameTest : public GameTest {
         press_square(move.from_square);
         press_square(move.to_square);
         ASSERT_EQ(BOARD.move_history().back(), move) << san;
+    }
+    // `text` typed as a keyboard types it: each character's key, then its text while text input
+    // is on; each character handed over before the next, as a player's keys come.
+    void type(std::string_view text) {
+        for (const char c : text) {
+            const bool upper = std::isupper(static_cast<unsigned char>(c)) != 0;
+            push_key(SDL_Keycode(std::tolower(static_cast<unsigned char>(c))),
+                     upper ? KMOD_LSHIFT : KMOD_NONE);
+            if (SDL_IsTextInputActive()) {
+                SDL_Event e{};
+                e.type = SDL_TEXTINPUT;
+                e.text.text[0] = c;
+                push(e);
+            }
+            run_pass();
+            if (settle) settle();
+        }
+    }
+    // M, the move typed, Enter.
+    void play_by_typing(const std::string& text) {
+        key(SDLK_m);
+        type(text);
+        key(SDLK_RETURN);
     }
     // The game speaks through `speaker`'s line to the server; settle() then waits until all it
     // said is handed over.
@@ -193,6 +217,75 @@ TEST_F(SpeechGameTest, AGameToMateByKeysIsHeardInOrderThroughTheSpeechServer) {
         };
         EXPECT_EQ(server.await(expected.size()), expected);
     }
+}
+
+// The fool's mate typed into the move line, with a refusal mended and a line closed on the way:
+// every character said back, the moves and the swaps of sides heard as for presses.
+TEST_F(SpeechGameTest, AGameTypedToMateIsHeardInOrderThroughTheSpeechServer) {
+    SpeechServer server;
+    if (!server.failure().empty()) GTEST_SKIP() << server.failure();
+    TemporaryWorkingDirectory dir;
+    ChannelSpeaker speaker;
+    speak_through(speaker);
+    mouse.point = {5, 595};
+    run_pass();
+    key(SDLK_m);  // no game yet
+    key(SDLK_DOWN);
+    key(SDLK_RETURN);  // the game, as White
+    key(SDLK_m);
+    type("Bf4");
+    key(SDLK_RETURN);  // refused: the line stays
+    key(SDLK_BACKSPACE);
+    key(SDLK_BACKSPACE);
+    key(SDLK_BACKSPACE);
+    key(SDLK_BACKSPACE);  // on the empty line: closed
+    play_by_typing("f3");
+    play_by_typing("e5");  // Black's move in the opponent's pause
+    play_by_typing("g4");
+    play_by_typing("Qh4#");
+    run_pass();  // the result
+    settle();
+    key(SDLK_m);
+    seams.speech = nullptr;
+
+    const std::vector<Heard> expected = {
+        {"MESSAGE", "no game to move in: Down to choose a colour"},
+        {"TEXT", "play game as white"},
+        {"MESSAGE", "new game, you play white"},
+        {"MESSAGE", "move:"},
+        {"MESSAGE", "capital B"},
+        {"MESSAGE", "f"},
+        {"MESSAGE", "4"},
+        {"MESSAGE", "no bishop can reach f4"},
+        {"MESSAGE", "4"},  // each character Backspace deletes
+        {"MESSAGE", "f"},
+        {"MESSAGE", "capital B"},
+        {"MESSAGE", "move line closed"},
+        {"MESSAGE", "move:"},
+        {"MESSAGE", "f"},
+        {"MESSAGE", "3"},
+        {"MESSAGE", "white pawn f2 to f3"},
+        {"TEXT", "thinking for black"},
+        {"MESSAGE", "move:"},
+        {"MESSAGE", "e"},
+        {"MESSAGE", "5"},
+        {"MESSAGE", "you moved black pawn e7 to e5; you now play black"},
+        {"TEXT", "thinking for white"},
+        {"MESSAGE", "move:"},
+        {"MESSAGE", "g"},
+        {"MESSAGE", "4"},
+        {"MESSAGE", "you moved white pawn g2 to g4; you now play white"},
+        {"TEXT", "thinking for black"},
+        {"MESSAGE", "move:"},
+        {"MESSAGE", "capital Q"},
+        {"MESSAGE", "h"},
+        {"MESSAGE", "4"},
+        {"MESSAGE", "hash"},
+        {"MESSAGE", "you moved black queen d8 to h4, checkmate; you now play black"},
+        {"MESSAGE", "black wins by checkmate"},
+        {"MESSAGE", "the game is over: no more moves"},
+    };
+    EXPECT_EQ(server.await(expected.size()), expected);
 }
 
 // The short questions, a piece that is not the side to move's, a target that takes, and Ctrl

@@ -6,6 +6,7 @@
 // with the screen reader's modifier (Insert, Caps Lock) do nothing in the game.
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <thread>
 
 #include "e2e/game_fixture.h"
@@ -185,6 +186,23 @@ TEST_F(SpeechReaderTest, KeysChordedWithTheScreenReadersModifierDoNothing) {
     }
     std::this_thread::sleep_for(300ms);
     EXPECT_EQ(server.heard().size(), heard) << testing::PrintToString(server.heard());
+
+    // The text a chorded key makes is the screen reader's too: none reaches the move line.
+    key(SDLK_m);
+    ASSERT_TRUE(app.move_line.open);
+    key(SDLK_CAPSLOCK, true);
+    SDL_Event text{};
+    text.type = SDL_TEXTINPUT;
+    std::snprintf(text.text.text, sizeof text.text.text, "%s", "H");
+    push(text);
+    run_pass();
+    EXPECT_EQ(app.move_line.text, "");
+    push_key_up(SDLK_CAPSLOCK);
+    push(text);
+    run_pass();
+    EXPECT_EQ(app.move_line.text, "H");
+    key(SDLK_ESCAPE);  // the line closed
+    ASSERT_FALSE(app.move_line.open);
 
     key(SDLK_INSERT, true);
     focus(false);

@@ -17,9 +17,11 @@
 #include <thread>
 
 #include "components/game/ends.h"
+#include "components/shared.h"
 #include "gfx/gfx.h"
 #include "i18n/po_file.h"
 #include "i18n/tr.h"
+#include "main/input/move_line.h"
 #include "main/middle.h"
 #include "main/platform/layout.h"
 #include "main/platform/shell.h"
@@ -180,6 +182,51 @@ TEST_P(Translation, FitsItsPlaceAtTheGamesFont) {
     const int half = font.size(shown("thinking...")).x / 2 + BOX_PADDING;
     EXPECT_GE(THINKING_BOX_AT.x - half, BOARD_FRAME.x + BOARD_FRAME.w) << shown("thinking...");
     EXPECT_LE(THINKING_BOX_AT.x + half, WINDOW_WIDTH) << shown("thinking...");
+}
+
+// The move line stays in the top-left corner, clear of the version label in the top-right one:
+// a line as wide as it holds, and every refusal as the line shows it, with wide squares.
+TEST_P(Translation, TheMoveLineFitsItsPlaceAtTheGamesFont) {
+    const Font font;
+    const int room = WINDOW_WIDTH - font.size("brackwell " + std::string(VERSION)).x - BOX_PADDING;
+    const auto listed = [&](const char* id) {
+        for (const PoEntry& e : entries) {
+            if (e.context == "list" && e.id == id) return e.strings.front();
+        }
+        ADD_FAILURE() << "no " << id;
+        return std::string();
+    };
+    const std::string candidates = i18n::fill(
+        listed("{items} or {item}"),
+        {{"items", i18n::fill(listed("{items}, {item}"), {{"items", "a1"}, {"item", "a3"}})},
+         {"item", "c1"}});
+    std::vector<std::string> labels = {
+        i18n::fill(shown("move: {entry}"), {{"entry", std::string(MOVE_LINE_MAX, 'W')}}),
+        i18n::fill(shown("{entry}: {candidates}?"), {{"entry", "Qb2"}, {"candidates", candidates}}),
+        shown("not a move"),
+        shown("the king is in check"),
+        shown("no castling out of check"),
+        shown("the king would pass through check"),
+        shown("cannot castle kingside"),
+        shown("cannot castle queenside")};
+    for (const char* id :
+         {"no pawn can reach {square}", "no knight can reach {square}",
+          "no bishop can reach {square}", "no rook can reach {square}",
+          "no queen can reach {square}", "the king cannot reach {square}",
+          "no white piece on {square}", "no black piece on {square}", "nothing to take on {square}",
+          "the king would be in check on {square}"}) {
+        labels.push_back(i18n::fill(shown(id), {{"square", "h8"}}));
+    }
+    for (const char* colour : {"white", "black"}) {
+        for (const char* type : {"pawn", "knight", "bishop", "rook", "queen", "king"}) {
+            const std::string piece = shown(std::string(colour) + " " + type);
+            labels.push_back(i18n::fill(shown("{piece} {from} cannot reach {to}"),
+                                        {{"piece", piece}, {"from", "h8"}, {"to", "d4"}}));
+            labels.push_back(i18n::fill(shown("{piece} {square} is pinned"),
+                                        {{"piece", piece}, {"square", "h8"}}));
+        }
+    }
+    for (const std::string& label : labels) EXPECT_LE(font.size(label).x, room) << label;
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, Translation, ::testing::ValuesIn([] {

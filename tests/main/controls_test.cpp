@@ -6,6 +6,7 @@
 
 #include "main/input/press.h"
 #include "main/screens/menu.h"
+#include "main/screens/redraw.h"
 #include "support/pictures.h"
 #include "support/shell_fixture.h"
 
@@ -140,6 +141,51 @@ INSTANTIATE_TEST_SUITE_P(Presses, EndedGameMenuTest,
                          ::testing::Values(MenuPressCase{"HeldDown", false},
                                            MenuPressCase{"Tapped", true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A button's action changes the state after the picture of its pass is drawn; the next pass
+// follows at once to show it, unless the opponent's pause runs, whose frames keep their pace.
+struct AtOnceCase {
+    const char* name;
+    std::function<void()> set_up;
+    Point press;  // held down for one pass
+    bool at_once;
+};
+
+class AtOnceTest : public ShellTest, public ::testing::WithParamInterface<AtOnceCase> {};
+
+TEST_P(AtOnceTest, AButtonsActionShowsInThePassThatFollowsAtOnce) {
+    const AtOnceCase& c = GetParam();
+    c.set_up();
+    passes(2);
+    const int went_on = clock.went_on;
+    click_button(c.press);
+    ASSERT_FALSE(is_drawn(picture_inputs(app.SCREEN_MODE))) << "the action changed the picture";
+    EXPECT_EQ(clock.went_on, went_on + (c.at_once ? 1 : 0));
+    run_pass();
+    EXPECT_TRUE(is_drawn(picture_inputs(app.SCREEN_MODE))) << "shown in the next pass";
+    EXPECT_EQ(clock.went_on, went_on + (c.at_once ? 1 : 0)) << "once";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Buttons, AtOnceTest,
+    ::testing::Values(AtOnceCase{"TakebackShown",
+                                 [] {
+                                     game_as_white({});
+                                     play_san({"e4", "e5"});
+                                 },
+                                 TAKEBACK_AT, true},
+                      AtOnceCase{"TheMenuShown", [] { game_as_white({}); }, MENU_AT, true},
+                      AtOnceCase{"TheGameShown", [] {}, WHITE_BUTTON_AT, true},
+                      // The takeback is refused: only the button's lighting changes.
+                      AtOnceCase{"TheLightingInThePauseKeepsItsPace",
+                                 [] {
+                                     game_as_white({});
+                                     play_san({"e4"});
+                                     app.gen_next_move_flag = true;
+                                     app.gen_next_move_timer = app.frame + 1000;
+                                 },
+                                 TAKEBACK_AT, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(GoMenuTest, AGameThatRunsIsNotArchived) {
     TemporaryWorkingDirectory dir;

@@ -129,7 +129,15 @@ INSTANTIATE_TEST_SUITE_P(
                 app.SCREEN_MODE = MENU_MODE;
             },
             {{Priority::message, "brackwell, game: you play white, white to move, cursor e2"}},
-            {}}),
+            {}},
+        HeardCase{"EntryRefusedInTheBoardItWasTypedIn",
+                  [] {
+                      const chess::Position pinned = fen("4k3/4n3/8/8/8/8/4R3/4K3 b - - 0 1");
+                      return EntryRefused{pinned, "Nc6", chess::read_entry(pinned, "Nc6")};
+                  },
+                  [] { BOARD.reset(); },
+                  {{Priority::answer, "black knight e7 is pinned"}},
+                  {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

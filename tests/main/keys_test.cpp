@@ -307,11 +307,12 @@ TEST_F(KeysTest, KeyPressesAndPointerPressesFireOnlyWhatEachBeganOn) {
 TEST_F(KeysTest, AnIdleCursorDrawsNothing) {
     start_as(chess::White);
     key(SDLK_UP);
-    gfx::set_pixel(*shell().canvas, 1, 599, {255, 0, 255, 255});
+    // In the cursor's square's name, which a move of the cursor draws anew.
+    gfx::set_pixel(*shell().canvas, 1, 1, {255, 0, 255, 255});
     passes(3);
-    EXPECT_EQ(pixel(1, 599), (gfx::Rgba{255, 0, 255, 255}));
+    EXPECT_EQ(pixel(1, 1), (gfx::Rgba{255, 0, 255, 255}));
     key(SDLK_RIGHT);
-    EXPECT_NE(pixel(1, 599), (gfx::Rgba{255, 0, 255, 255}));
+    EXPECT_NE(pixel(1, 1), (gfx::Rgba{255, 0, 255, 255}));
 }
 
 }  // namespace

@@ -28,6 +28,7 @@ TEST_F(StartupTest, OpensTheTitledWindowOnTheMenu) {
     EXPECT_EQ(app.SCREEN_MODE, MENU_MODE);
     EXPECT_TRUE(app.running);
     EXPECT_EQ(BOARD.fen(), chess::Position().fen());
+    EXPECT_FALSE(SDL_IsTextInputActive()) << "an input method would take the game's keys";
 }
 
 // The shell gives back only the seams it filled: one a test put in place after start-up stays.

@@ -145,6 +145,32 @@ TEST_F(TurnFlowTest, APressInTheDueFrameActsAfterTheOpponentsMove) {
     EXPECT_EQ(app.sel_square, chess::G1) << "White is to move again when the press is handled";
 }
 
+// The pause sleeps; a press that wakes it acts in the pass that follows, numbered as the frame a
+// pace of frame by frame would have handled it in, and the reply stays due in its own frame.
+TEST_F(TurnFlowTest, APressWhileThePauseSleepsActsInThePassItWakes) {
+    clock.pause_frames_pass = 5;  // the press comes five frames into the pause
+    int sleeps = 0;
+    clock.during_pause_sleep = [&] {
+        if (sleeps++ == 0) press(centre(chess::G8));
+    };
+    click(chess::E2);
+    const auto moved_in = app.frame;
+    click(chess::E4);
+    ASSERT_EQ(sleeps, 1) << "the pass of the move ends in the pause's sleep";
+    const auto due = app.gen_next_move_timer;
+    ASSERT_EQ(app.frame, moved_in + 1 + 5) << "the frames slept through are counted";
+    run_pass();
+    EXPECT_EQ(app.sel_square, chess::G8) << "the press acts in the pass the sleep ends in";
+    EXPECT_EQ(app.piece_moves.size(), 2u);
+    EXPECT_EQ(BOARD.move_history().size(), 1u);
+    EXPECT_EQ(app.gen_next_move_timer, due);
+    clock.pause_frames_pass = MAX_PAUSE;
+    run_pass();
+    ASSERT_EQ(app.frame, due) << "the rest of the pause slept through";
+    run_pass();
+    EXPECT_EQ(BOARD.move_history().size(), 2u) << "the reply in its due frame";
+}
+
 TEST_F(TurnFlowTest, InAnEndedGameThePressesDoNothingAndNoReplyIsPlayed) {
     play_san({"f3", "e5", "g4"});
     click(chess::D8);
@@ -252,6 +278,10 @@ struct ReplyCase {
     std::vector<Square> presses;
     std::vector<std::string_view> book;
     std::vector<MoveSound> sounds;
+    // How many frames of the pause each of the loop's sleeps lets go by: 0 paces it frame by
+    // frame, as a clock that cannot sleep; a few, as when the sound device's time cuts the
+    // sleeps short; MAX_PAUSE, one sleep through it all.
+    int pause_frames_pass;
 };
 
 class ReplyTest : public ShellTest, public ::testing::WithParamInterface<ReplyCase> {};
@@ -261,6 +291,7 @@ TEST_P(ReplyTest, ComesFromTheBookInTheFrameItsPauseSays) {
     // The pause is the next number the random source gives from MIN_PAUSE to MAX_PAUSE, counted
     // from the frame in which it is drawn.
     Random expected_random = random;
+    clock.pause_frames_pass = c.pause_frames_pass;
     click_button(c.player == chess::White ? WHITE_BUTTON_AT : BLACK_BUTTON_AT);
     ASSERT_EQ(app.SCREEN_MODE, GAME_MODE);
     mouse.point = OFF_BOARD;
@@ -275,11 +306,21 @@ TEST_P(ReplyTest, ComesFromTheBookInTheFrameItsPauseSays) {
 
     const std::size_t before = BOARD.move_history().size();
     const int sleeps = clock.sleeps;
+    int passes = 0;
+    const auto counted_from = app.frame;
     while (app.frame < due) {
         run_pass();
+        ++passes;
         ASSERT_EQ(BOARD.move_history().size(), before) << "early, in frame " << app.frame - 1;
         ASSERT_TRUE(thinking_box_shown()) << "frame " << app.frame - 1;
-        ASSERT_EQ(clock.sleeps, sleeps) << "the pause is paced frame by frame";
+        ASSERT_EQ(clock.sleeps, sleeps) << "the pending move keeps the loop from its long sleep";
+    }
+    ASSERT_EQ(app.frame, due) << "no sleep counts past the due frame";
+    if (c.pause_frames_pass == 0) {
+        EXPECT_EQ(passes, due - counted_from) << "one pass a frame";
+    } else {
+        EXPECT_GT(clock.pause_sleeps, 0) << "the pause sleeps";
+        EXPECT_LE(passes, (MAX_PAUSE + c.pause_frames_pass - 1) / c.pause_frames_pass + 1);
     }
     run_pass();
     ASSERT_EQ(BOARD.move_history().size(), before + 1) << "played in the frame numbered as due";
@@ -295,12 +336,20 @@ INSTANTIATE_TEST_SUITE_P(Colours, ReplyTest,
                                                      chess::White,
                                                      {chess::E2, chess::E4},
                                                      {black_openings.begin(), black_openings.end()},
-                                                     {MoveSound::self, MoveSound::opponent}},
+                                                     {MoveSound::self, MoveSound::opponent},
+                                                     MAX_PAUSE},
                                            ReplyCase{"AsBlack",
                                                      chess::Black,
                                                      {},
                                                      {white_openings.begin(), white_openings.end()},
-                                                     {MoveSound::self}}),
+                                                     {MoveSound::self},
+                                                     7},
+                                           ReplyCase{"AsWhiteFrameByFrame",
+                                                     chess::White,
+                                                     {chess::E2, chess::E4},
+                                                     {black_openings.begin(), black_openings.end()},
+                                                     {MoveSound::self, MoveSound::opponent},
+                                                     0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

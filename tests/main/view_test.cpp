@@ -2,6 +2,8 @@
 // surface that SDL replaces, and passes that draw nothing when nothing changed.
 #include "main/platform/view.h"
 
+#include "main/screens/controls.h"
+#include "main/screens/menu.h"
 #include "main/screens/redraw.h"
 #include "support/pictures.h"
 #include "support/shell_fixture.h"
@@ -255,6 +257,115 @@ TEST_P(ScaledWindowTest, EveryWindowPixelMapsToThePicturePixelItShows) {
     }
 }
 
+// Every pixel of `surface`, its colour only (in its format, whatever its unused byte holds).
+std::vector<Uint32> pixels_of(const SDL_Surface& surface) {
+    const Uint32 colour = surface.format->Rmask | surface.format->Gmask | surface.format->Bmask;
+    std::vector<Uint32> pixels;
+    for (int y = 0; y < surface.h; ++y) {
+        const auto* row =
+            reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(surface.pixels) +
+                                            static_cast<std::ptrdiff_t>(y) * surface.pitch);
+        for (int x = 0; x < surface.w; ++x) pixels.push_back(row[x] & colour);
+    }
+    return pixels;
+}
+
+// What the window shows.
+std::vector<Uint32> window_pixels() {
+    return pixels_of(*SDL_GetWindowSurface(shell().window.get()));
+}
+
+// How many pixels of two pictures of one size differ.
+std::size_t differing(const std::vector<Uint32>& a, const std::vector<Uint32>& b) {
+    if (a.size() != b.size()) return std::max(a.size(), b.size());
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) n += a[i] != b[i];
+    return n;
+}
+
+// A window pixel that shows the picture pixel `p`, in the window as it is now.
+Point in_window(Point p) {
+    int w = 0, h = 0;
+    SDL_GetWindowSize(shell().window.get(), &w, &h);
+    const SDL_Rect shown = picture_rect(w, h);
+    return {shown.x + static_cast<int>((2L * p.x + 1) * shown.w / (2L * WINDOW_WIDTH)),
+            shown.y + static_cast<int>((2L * p.y + 1) * shown.h / (2L * WINDOW_HEIGHT))};
+}
+
+// A pass that changes part of the picture draws the canvas anew only there and presents only
+// the window's rectangles that show it: for every kind of such change, at whole and fractional
+// scales, up and down, the canvas is the picture drawn whole, and the window shows pixel for
+// pixel what a whole present of it shows.
+TEST_P(ScaledWindowTest, APartialPresentShowsExactlyWhatAWholeOneShows) {
+    const Point e2 = square_centre(chess::E2, false), e4 = square_centre(chess::E4, false);
+    const Point off = {50, 300};
+    struct Change {
+        const char* what;
+        std::function<void()> before, after;
+    };
+    const Change changes[] = {
+        {"the menu: a start button lit", [&] { mouse.point = in_window(off); },
+         [&] { mouse.point = in_window(centre_of(WHITE_BUTTON_RECT)); }},
+        {"the hover light and the square's name, square to square",
+         [&] {
+             game_as_white({});
+             mouse.point = in_window(e2);
+         },
+         [&] { mouse.point = in_window(e4); }},
+        {"onto the board", [&] { mouse.point = in_window(off); },
+         [&] { mouse.point = in_window(square_centre(chess::H8, false)); }},
+        {"off the board", [&] { mouse.point = in_window(square_centre(chess::A1, false)); },
+         [&] { mouse.point = in_window(off); }},
+        {"a selection's markers", [&] { mouse.point = in_window(e2); },
+         [&] { press(in_window(e2)); }},
+        {"the selection given up", [] {}, [&] { press(in_window(off)); }},
+        {"a game button lit", [] {},
+         [&] { mouse.point = in_window(centre_of(TAKEBACK_BUTTON_RECT)); }},
+        {"the thinking box",
+         [&] {
+             mouse.point = in_window(off);
+             app.gen_next_move_flag = true;
+             app.gen_next_move_timer = app.frame + 1000;
+         },
+         [] { app.gen_next_move_flag = false; }},
+        {"the move line opened over the square's name", [&] { mouse.point = in_window(e2); },
+         [] { app.move_line.open = true; }},
+        {"a longer entry in the line", [] {}, [] { app.move_line.text = "Nbd2"; }},
+        {"a refusal in the line's place", [] {}, [] { app.move_line.refusal = "Nd2: b1 or f3?"; }},
+        {"the line closed, the square's name back", [] {}, [] { app.move_line = {}; }},
+    };
+    for (const SDL_Point size :
+         {SDL_Point{800, 600}, SDL_Point{1600, 1200}, SDL_Point{2400, 1800}, SDL_Point{1000, 700},
+          SDL_Point{1599, 1199}, SDL_Point{801, 601}, SDL_Point{333, 250}}) {
+        resize(size.x, size.y);
+        go_menu({});
+        for (const Change& c : changes) {
+            SCOPED_TRACE(std::string(c.what) + " at " + std::to_string(size.x) + " x " +
+                         std::to_string(size.y));
+            c.before();
+            passes(3);
+            c.after();
+            passes(2);  // a button lights up in the pass after the one that ticks it
+            const std::vector<SDL_Rect> sent = last_sent();
+            ASSERT_FALSE(sent.empty()) << "the change was presented";
+            long area = 0;
+            for (const SDL_Rect& r : sent) area += static_cast<long>(r.w) * r.h;
+            EXPECT_LT(area, static_cast<long>(size.x) * size.y / 4) << "only a part";
+            const std::vector<Uint32> partial = window_pixels();
+            const std::vector<Uint32> canvas = pixels_of(*shell().canvas);
+            // The same picture drawn whole and presented whole.
+            app.drawn.reset();
+            window_changed();
+            run_pass();
+            ASSERT_EQ(last_sent().size(), 1u) << "a whole present";
+            EXPECT_EQ(differing(canvas, pixels_of(*shell().canvas)), 0u)
+                << "canvas pixels differ from the picture drawn whole";
+            EXPECT_EQ(differing(partial, window_pixels()), 0u)
+                << "window pixels differ from a whole present's";
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Presenting, ScaledWindowTest,
                          ::testing::Values(Presenting::window_surface, Presenting::renderer),
                          [](const auto& info) { return name_of(info.param); });
@@ -263,9 +374,20 @@ INSTANTIATE_TEST_SUITE_P(Presenting, ScaledWindowTest,
 class RedrawTest : public ShellTest {
   protected:
     static constexpr gfx::Rgba MARK{255, 0, 255, 255};
-    // Marks the canvas where every picture draws; the mark stays only while nothing is drawn.
-    static void mark() { gfx::set_pixel(*shell().canvas, 1, 599, MARK); }
-    static bool marked() { return pixel(1, 599) == MARK; }
+    // A pass draws only where its picture changed: the marks lie in every place a change of the
+    // pointer draws anew (the square's name, each game button) and in the corner, which a whole
+    // picture draws; they all stay only while nothing is drawn.
+    static constexpr Point MARKS[] = {{1, 599},
+                                      {1, 1},
+                                      {TAKEBACK_BUTTON_RECT.x + 20, TAKEBACK_BUTTON_RECT.y + 25},
+                                      {MENU_BUTTON_RECT.x + 20, MENU_BUTTON_RECT.y + 25}};
+    static void mark() {
+        for (const Point p : MARKS) gfx::set_pixel(*shell().canvas, p.x, p.y, MARK);
+    }
+    static bool marked() {
+        return std::all_of(std::begin(MARKS), std::end(MARKS),
+                           [](Point p) { return pixel(p.x, p.y) == MARK; });
+    }
 };
 
 // The pointer shows only as the light and name of its square and the light of its button: a

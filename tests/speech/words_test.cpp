@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "chess/entry.h"
 #include "chess/notation.h"
 #include "support/chess.h"
 
@@ -309,6 +310,66 @@ TEST(ArchiveWordsTest, ASaveSaysTheFolderAndWhenAFailureTheFolderWhyAndTheWaysOn
     EXPECT_EQ(not_saved_words("/home/ann/chess/games", "Not a directory"),
               "game not saved in /home/ann/chess/games: Not a directory. back to menu tries "
               "again; Escape quits and writes the game to standard error");
+}
+
+struct RefusalCase {
+    const char* name;
+    chess::Position position;
+    const char* text;
+    const char* words;
+};
+
+class EntryRefusedWordsTest : public ::testing::TestWithParam<RefusalCase> {};
+
+TEST_P(EntryRefusedWordsTest, SaysWhyTheTypedMoveIsNotPlayed) {
+    const RefusalCase& c = GetParam();
+    const chess::Entry entry = chess::read_entry(c.position, c.text);
+    ASSERT_FALSE(entry.move);
+    EXPECT_EQ(entry_refused_words(c.position, c.text, entry), c.words);
+}
+
+const char* const KNIGHTS = "4k3/8/8/8/8/5N2/8/1N2K3 w - - 0 1";
+
+INSTANTIATE_TEST_SUITE_P(
+    Refusals, EntryRefusedWordsTest,
+    ::testing::Values(
+        RefusalCase{"NotAMove", play({}), "Nz9", "Nz9: not a move"},
+        RefusalCase{"NoPieceReaches", play({}), "Nf5", "no knight can reach f5"},
+        RefusalCase{"NoPawnReaches", play({}), "e5", "no pawn can reach e5"},
+        RefusalCase{"TheKingCannotReach", play({}), "Ke2", "the king cannot reach e2"},
+        RefusalCase{"SquaresThePieceCannotGo", play({}), "g1g3", "white knight g1 cannot reach g3"},
+        RefusalCase{"SquaresOfTheOtherSide", play({}), "e7e5", "no white piece on e7"},
+        RefusalCase{"SquaresOfTheOtherSideForBlack", play({"e4"}), "e4e5", "no black piece on e4"},
+        RefusalCase{"NothingToTake", play({}), "Nxf3", "nothing to take on f3"},
+        RefusalCase{"Ambiguous", fen(KNIGHTS), "Nd2", "Nd2: the knight on b1 or the knight on f3?"},
+        RefusalCase{"OnlyAnotherPiece", fen(KNIGHTS), "Nbe5", "Nbe5: the knight on f3?"},
+        RefusalCase{"Pinned", fen("4k3/4r3/8/8/8/8/4N3/4K3 w - - 0 1"), "Nc3",
+                    "white knight e2 is pinned"},
+        RefusalCase{"PinnedBlack", fen("4k3/4n3/8/8/8/8/4R3/4K3 b - - 0 1"), "Nc6",
+                    "black knight e7 is pinned"},
+        RefusalCase{"CheckUnanswered", fen("4k3/8/8/8/8/8/3N4/r3K3 w - - 0 1"), "Nf3",
+                    "the king is in check"},
+        RefusalCase{"IntoCheck", fen("4k3/8/8/8/8/8/5r2/4K3 w - - 0 1"), "Kf1",
+                    "the king would be in check on f1"},
+        RefusalCase{"CastlingBlocked", play({}), "O-O", "cannot castle kingside"},
+        RefusalCase{"CastlingLongBlocked", play({}), "O-O-O", "cannot castle queenside"},
+        RefusalCase{"CastlingThroughCheck", fen("r3kr2/8/8/8/8/8/8/R3K2R w KQq - 0 1"), "O-O",
+                    "the king would pass through check"},
+        RefusalCase{"CastlingOutOfCheck", fen("r3k2r/8/8/8/4r3/8/8/R3K2R w KQkq - 0 1"), "O-O",
+                    "no castling out of check"}));
+
+TEST(MoveLineWordsTest, TheLineAndEachCharacterTyped) {
+    EXPECT_EQ(move_line_opened(), "move:");
+    EXPECT_EQ(move_line_closed(), "move line closed");
+    EXPECT_EQ(move_line_game_over(), "the game is over: no more moves");
+    EXPECT_EQ(move_line_on_menu(), "no game to move in: Down to choose a colour");
+    const std::pair<const char*, const char*> typed[] = {
+        {"e", "e"},    {"4", "4"},         {"x", "x"},     {"N", "capital N"},   {"B", "capital B"},
+        {"b", "b"},    {"O", "capital O"}, {"0", "0"},     {"-", "dash"},        {"=", "equals"},
+        {"+", "plus"}, {"#", "hash"},      {" ", "space"}, {"\u00e9", "\u00e9"},
+    };
+    for (const auto& [character, words] : typed)
+        EXPECT_EQ(typed_character_words(character), words) << character;
 }
 
 // Where the player is on arrival: the screen, the side, the turn or the result, then the

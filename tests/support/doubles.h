@@ -15,7 +15,9 @@
 //     seams.window_pointer = &window_pointer;
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -44,9 +46,27 @@ class CountingFrameClock final : public FrameClock {
         last_timeout = timeout_ms;
         wait_frame();
     }
-    int waits = 0;
+    // As a sleep of the real clock in which pause_frames_pass of the frames asked for went by
+    // (all of them, when there are fewer), and during which `during_pause_sleep` happened.
+    int sleep_frames(int frames, int timeout_ms) override {
+        ++pause_sleeps;
+        last_timeout = timeout_ms;
+        if (during_pause_sleep) during_pause_sleep();
+        wait_frame();
+        return std::min(frames, pause_frames_pass);
+    }
+    void go_on() override {
+        ++went_on;
+        wait_frame();
+    }
+    int waits = 0;  // every pass's end, slept or not
     int sleeps = 0;
-    int last_timeout = 0;  // of the last wait_event
+    int last_timeout = 0;  // of the last wait_event or sleep_frames
+    int pause_sleeps = 0;
+    int went_on = 0;  // passes followed at once
+    // 0: the pause is paced pass by pass, as by a clock that cannot sleep.
+    int pause_frames_pass = 0;
+    std::function<void()> during_pause_sleep;
 };
 
 // A pointer for tests: it says what it is told.

@@ -5,6 +5,7 @@
 #include "components/render.h"
 #include "main/platform/layout.h"
 #include "main/screens/game_screen.h"
+#include "speech/words.h"
 
 namespace brackwell::test {
 
@@ -117,7 +118,14 @@ const SDL_Surface& ReferencePicture::draw(ScreenMode mode, std::optional<Point> 
     gfx::blend(*upper, *screen_layer_, UPPER_STRIP_AT.x, UPPER_STRIP_AT.y);
     gfx::blend(*lower, *screen_layer_, LOWER_STRIP_AT.x, LOWER_STRIP_AT.y);
     gfx::blend(*s.version_label, *screen_layer_, WINDOW_WIDTH - s.version_label->w, 0);
-    if (hover) render_text(*screen_layer_, *s.font, chess::square_name(*hover), SQUARE_NAME_AT);
+    if (app.move_line.open) {
+        const std::string& refusal = app.move_line.refusal;
+        render_text(*screen_layer_, *s.font,
+                    refusal.empty() ? speech::move_line_label(app.move_line.text) : refusal,
+                    SQUARE_NAME_AT);
+    } else if (hover) {
+        render_text(*screen_layer_, *s.font, chess::square_name(*hover), SQUARE_NAME_AT);
+    }
     gfx::blend(*unit_, canvas, BOARD_ORIGIN.x, BOARD_ORIGIN.y);
     gfx::blend(*screen_layer_, canvas, 0, 0);
     draw_button(TAKEBACK, lights);

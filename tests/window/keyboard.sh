@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The keys of a real X server reach the game, as xdotool types them into its window under Xvfb:
 # Down lights "play game as white" and Return starts the game; Up shows the cursor on e2, Space
-# picks the pawn up, Up Up Space puts it on e4. Escape ends the program with exit status 0.
+# picks the pawn up, Up Up Space puts it on e4. M opens the move line, "Bb5" typed as text and
+# Return play the bishop's move; Escape closes the line, and the next one ends the program with
+# exit status 0.
 # The whole game by the keys (a takeback, "back to menu", as Black) is tested without a window
 # in tests/e2e/keyboard_game_test.cpp.
 set -euo pipefail
@@ -45,6 +47,22 @@ until shoot "$wid" && [ "$(colours_in 300 400 50)" -eq 1 ] && [ "$(colours_in 30
   [ "$SECONDS" -lt "$deadline" ] || fail "no pawn moved from e2 to e4"
   sleep 0.1
 done
+
+# The move line: M opens it (text input comes on), the move is typed as text, with the letter B
+# in it, and Enter plays it. The opponent's reply comes within 5 s of e4; White then moves.
+sleep 5.5
+keys m
+xdotool type --window "$wid" --delay 150 "Bb5"
+keys Return
+# f1 (top-left corner at 350, 450) becomes a plain square; b5 (150, 250) holds the bishop.
+deadline=$((SECONDS + 3))
+until shoot "$wid" && [ "$(colours_in 350 450 50)" -eq 1 ] && [ "$(colours_in 150 250 50)" -gt 2 ]; do
+  [ "$SECONDS" -lt "$deadline" ] || fail "the typed Bb5 was not played"
+  sleep 0.1
+done
+keys m Escape # Escape closes the line and the game goes on
+sleep 0.5
+kill -0 "$game_pid" 2>/dev/null || fail "Escape in the move line ended the game"
 
 xdotool key --window "$wid" Escape
 await_exit "$game_pid" || fail "still running $EXIT_WAIT s after Escape"

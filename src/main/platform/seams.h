@@ -27,8 +27,9 @@
 
 namespace brackwell {
 
-// Paces the passes of the frame loop: once at the end of every pass, wait_frame, or wait_event
-// when the next pass could change nothing unless an event comes.
+// Paces the passes of the frame loop: once at the end of every pass, wait_frame, wait_event
+// when the next pass could change nothing unless an event comes, sleep_frames when only the
+// opponent's pause runs, or go_on when the next pass must show a change at once.
 class FrameClock {
   public:
     virtual ~FrameClock() = default;
@@ -41,6 +42,21 @@ class FrameClock {
         (void)timeout_ms;
         wait_frame();
     }
+    // Sleeps through up to `frames` passes that would change nothing but the frame count (the
+    // opponent's pause): until the pass after them is due, an event waits in SDL's queue or
+    // `timeout_ms` has passed (no limit when negative); then paces as wait_frame does. Returns
+    // how many of those passes' times went by (0 to `frames`), for the loop to count them as
+    // made: the next pass is the one that a pass-by-pass pace would have made then. A clock of
+    // a test, which has no events to wait for, paces one pass and returns 0.
+    virtual int sleep_frames(int frames, int timeout_ms) {
+        (void)frames;
+        (void)timeout_ms;
+        wait_frame();
+        return 0;
+    }
+    // Lets the next pass follow at once, unpaced: it shows what a button's action changed after
+    // the drawing. A clock of a test paces as wait_frame does.
+    virtual void go_on() { wait_frame(); }
 };
 
 // The pointer as the window system knows it now. SDL's idea of the left button and of the

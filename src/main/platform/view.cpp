@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "main/platform/desktop.h"
 #include "main/platform/layout.h"
@@ -32,18 +34,88 @@ void compose(SDL_Surface& target) {
     gfx::copy_scaled(*shell().canvas, target, shown);
 }
 
+// What the window was last shown whole at: the surface or texture and its size. A part is shown
+// only on the same, and only where the picture is copied in the canvas's own format.
+struct Presented {
+    const void* on = nullptr;
+    int w = 0, h = 0;
+    bool operator==(const Presented&) const = default;
+};
+Presented presented;
+std::vector<SDL_Rect> sent;  // the window rectangles the last present sent
+
+// Whether the window shows the whole picture on `now`, so that a part of it can be shown anew.
+bool can_show_part(const Presented& now, Uint32 format) {
+    return presented.on != nullptr && presented == now && format == shell().canvas->format->format;
+}
+
+// The first window pixel of a span that shows the picture's pixels from `first` on, and the
+// pixel after the last of them, along an axis where `picture` pixels are shown on `shown`
+// pixels: one window pixel more on each side than the exact span, which costs nothing in
+// exactness, as every window pixel of it is copied from the canvas as the whole copy copies it.
+std::pair<int, int> window_span(int first, int end, int picture, int shown) {
+    const long from = static_cast<long>(first) * shown / picture - 1;
+    const long to = (static_cast<long>(end) * shown + picture - 1) / picture + 1;
+    return {static_cast<int>(std::max(from, 0L)), static_cast<int>(std::min<long>(to, shown))};
+}
+
+// The window rectangles that show the picture's rectangles `changed`, within `shown`.
+std::vector<SDL_Rect> window_rects(const std::vector<SDL_Rect>& changed, const SDL_Rect& shown) {
+    std::vector<SDL_Rect> rects;
+    for (const SDL_Rect& r : changed) {
+        const auto [x0, x1] = window_span(r.x, r.x + r.w, WINDOW_WIDTH, shown.w);
+        const auto [y0, y1] = window_span(r.y, r.y + r.h, WINDOW_HEIGHT, shown.h);
+        if (x1 > x0 && y1 > y0) rects.push_back({shown.x + x0, shown.y + y0, x1 - x0, y1 - y0});
+    }
+    return rects;
+}
+
 // Through the window's own surface. SDL hands out a new one after a resize; the old one is gone
 // then.
 bool present_on_surface(SDL_Window* window) {
     SDL_Surface* surface = SDL_GetWindowSurface(window);
     if (!surface) return false;
     compose(*surface);
+    sent = {{0, 0, surface->w, surface->h}};
+    presented = {surface, surface->w, surface->h};
     return SDL_UpdateWindowSurface(window) == 0;
 }
 
+// Only the window's rectangles that show `changed`, on a surface that shows the whole picture.
+// Where it does not (a new surface, another format), the whole picture.
+bool present_part_on_surface(SDL_Window* window, const std::vector<SDL_Rect>& changed) {
+    SDL_Surface* surface = SDL_GetWindowSurface(window);
+    if (!surface) return false;
+    if (!can_show_part({surface, surface->w, surface->h}, surface->format->format)) {
+        return present_on_surface(window);
+    }
+    const SDL_Rect shown = picture_rect(surface->w, surface->h);
+    sent = window_rects(changed, shown);
+    for (const SDL_Rect& r : sent) gfx::copy_scaled(*shell().canvas, *surface, shown, r);
+    return SDL_UpdateWindowSurfaceRects(window, sent.data(), static_cast<int>(sent.size())) == 0;
+}
+
+// Composes the window's rectangle `r` in the streaming texture: the whole window (margins and
+// picture) when `shown` is none, else only the picture's pixels there, the picture at `shown`.
+bool compose_in_texture(Shell& s, const SDL_Rect& r, const SDL_Rect* shown) {
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(s.window_texture.get(), &r, &pixels, &pitch) != 0) return false;
+    const gfx::Surface target(
+        SDL_CreateRGBSurfaceWithFormatFrom(pixels, r.w, r.h, 32, pitch, s.canvas->format->format));
+    if (target && !shown) compose(*target);
+    if (target && shown) {
+        gfx::copy_scaled(*s.canvas, *target, {shown->x - r.x, shown->y - r.y, shown->w, shown->h});
+    }
+    SDL_UnlockTexture(s.window_texture.get());
+    return static_cast<bool>(target);
+}
+
 // Through the renderer: the window's pixels are composed as on a surface, in a streaming
-// texture of the window's size, which is copied onto the window unscaled.
-bool present_by_renderer(Shell& s) {
+// texture of the window's size, which is copied onto the window unscaled; with `changed`, only
+// the window's rectangles that show those picture rectangles, where the texture shows the whole
+// picture.
+bool present_by_renderer(Shell& s, const std::vector<SDL_Rect>* changed) {
     SDL_Renderer* renderer = s.renderer.get();
     int width = 0, height = 0, texture_width = 0, texture_height = 0;
     if (SDL_GetRendererOutputSize(renderer, &width, &height) != 0 || width <= 0 || height <= 0)
@@ -54,19 +126,26 @@ bool present_by_renderer(Shell& s) {
     if (texture_width != width || texture_height != height) {
         const Uint32 format = s.canvas->format->format;
         s.window_texture.reset();  // before the new one: two at full screen would cost twice
+        presented = {};            // the new one may take the old one's address
         s.window_texture.reset(
             SDL_CreateTexture(renderer, format, SDL_TEXTUREACCESS_STREAMING, width, height));
         if (!s.window_texture) return false;
     }
-    void* pixels = nullptr;
-    int pitch = 0;
-    if (SDL_LockTexture(s.window_texture.get(), nullptr, &pixels, &pitch) != 0) return false;
-    const gfx::Surface target(SDL_CreateRGBSurfaceWithFormatFrom(pixels, width, height, 32, pitch,
-                                                                 s.canvas->format->format));
-    if (target) compose(*target);
-    SDL_UnlockTexture(s.window_texture.get());
-    if (!target || SDL_RenderCopy(renderer, s.window_texture.get(), nullptr, nullptr) != 0)
-        return false;
+    if (!changed ||
+        !can_show_part({s.window_texture.get(), width, height}, s.canvas->format->format)) {
+        if (!compose_in_texture(s, {0, 0, width, height}, nullptr)) return false;
+        sent = {{0, 0, width, height}};
+        presented = {s.window_texture.get(), width, height};
+    } else {
+        const SDL_Rect shown = picture_rect(width, height);
+        sent = window_rects(*changed, shown);
+        for (const SDL_Rect& r : sent) {
+            if (!compose_in_texture(s, r, &shown)) return false;
+        }
+    }
+    // The window's whole back buffer is drawn anew each time, from the texture, which the
+    // renderer keeps whole; only the rectangles above were composed and uploaded.
+    if (SDL_RenderCopy(renderer, s.window_texture.get(), nullptr, nullptr) != 0) return false;
     SDL_RenderPresent(renderer);
     return true;
 }
@@ -141,8 +220,22 @@ void present_through_renderer() {
 
 void present_window() {
     Shell& s = shell();
-    s.window_stale = !(s.renderer ? present_by_renderer(s) : present_on_surface(s.window.get()));
+    s.window_stale =
+        !(s.renderer ? present_by_renderer(s, nullptr) : present_on_surface(s.window.get()));
 }
+
+void present_changes(const std::vector<SDL_Rect>& changed) {
+    Shell& s = shell();
+    if (s.window_stale) return present_window();
+    if (changed.empty()) {
+        sent.clear();
+        return;
+    }
+    s.window_stale = !(s.renderer ? present_by_renderer(s, &changed)
+                                  : present_part_on_surface(s.window.get(), changed));
+}
+
+const std::vector<SDL_Rect>& last_sent() { return sent; }
 
 void refresh_window() {
     if (shell().window_stale) present_window();

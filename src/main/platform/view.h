@@ -5,6 +5,8 @@
 
 #include <SDL.h>
 
+#include <vector>
+
 #include "components/button.h"
 #include "components/mouse.h"
 
@@ -54,6 +56,17 @@ void present_through_renderer();
 // at the window's size now (a new one when the size changed), the margins filled. A failure
 // leaves the window to be shown again next pass.
 void present_window();
+
+// Shows only what changed: the window's rectangles that show the picture's rectangles
+// `changed` (drawn_changes, redraw.h) are scaled and sent, with exactly the pixels a whole
+// present would give them; the rest of the window keeps what it shows. Nothing when `changed`
+// is empty. The whole picture, as present_window, when the window needs it (window_changed), or
+// the window's surface or texture is not the one last shown whole (a resize), or its pixels are
+// in another format than the canvas.
+void present_changes(const std::vector<SDL_Rect>& changed);
+
+// The window rectangles that the last present sent (the whole window for a whole present).
+const std::vector<SDL_Rect>& last_sent();
 
 // Shows the picture again only when the window needs it.
 void refresh_window();

@@ -45,6 +45,10 @@ void open_window(Shell& s) {
                                     usable.y + (usable.h - size.y) / 2, size.x, size.y,
                                     SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE));
     if (!s.window) throw gfx::Error(std::string("cannot open a window: ") + SDL_GetError());
+    // SDL starts with text input on, and a desktop's input method (IBus, Fcitx) then takes
+    // every key first and may keep it in a composition: B, P or an arrow would vanish. It is
+    // on only while the move line is open.
+    SDL_StopTextInput();
     // Before the window takes its frame: a renderer may have SDL make the window anew.
     choose_presenting();
     fit_frame(s.window.get(), usable);

@@ -9,6 +9,7 @@
 #include "i18n/tr.h"
 #include "main/platform/layout.h"
 #include "main/platform/shell.h"
+#include "main/screens/redraw.h"
 
 namespace brackwell {
 
@@ -16,53 +17,81 @@ namespace {
 
 constexpr gfx::Rgba BLACK{0, 0, 0, 255};
 
-// The checkerboard (drawn once at start-up; it never changes) and the pieces over it, composed
-// into BOARD_UNIT. The opaque checkerboard covers BOARD_UNIT whole, so it needs no clearing
-// first.
-void compose_board(Shell& s, const chess::Position& board, bool flip) {
-    gfx::blend(*s.boardbg, *s.BOARD_UNIT, 0, 0);
+// The pieces, on their layer.
+void draw_pieces(Shell& s, const chess::Position& board, bool flip) {
     s.pieces.clear();
     for (chess::Bitboard occupied = board.occupied(); occupied;) {
         s.pieces.mark(square_rect(chess::pop_lsb(occupied), flip));
     }
     render_board(s.pieces.surface(), board, flip);
-    s.pieces.blend_onto(*s.BOARD_UNIT, 0, 0);
 }
 
-// The background and the board's frame, band by band round the board. The board itself is
-// left out of both fills: BOARD_UNIT, which is opaque, covers it later in the frame. The bands
-// are disjoint, so filling each with its part of the frame at once draws the same picture as
-// the whole background followed by the whole frame.
-void draw_background(Shell& s) {
+// The background and the board's frame, band by band round the board, within `area`. The
+// board itself is left out of both fills: BOARD_UNIT, which is opaque, covers it later in the
+// frame. The bands are disjoint, so filling each with its part of the frame at once draws the
+// same picture as the whole background followed by the whole frame.
+void draw_background(Shell& s, const SDL_Rect& area) {
     const int board_end = BOARD_ORIGIN.x + BOARD_SIZE;
     for (const SDL_Rect& band :
          {SDL_Rect{0, 0, WINDOW_WIDTH, BOARD_ORIGIN.y},
           SDL_Rect{0, board_end, WINDOW_WIDTH, WINDOW_HEIGHT - board_end},
           SDL_Rect{0, BOARD_ORIGIN.y, BOARD_ORIGIN.x, BOARD_SIZE},
           SDL_Rect{board_end, BOARD_ORIGIN.y, WINDOW_WIDTH - board_end, BOARD_SIZE}}) {
-        SDL_SetClipRect(s.canvas.get(), &band);
+        SDL_Rect part;
+        if (!SDL_IntersectRect(&band, &area, &part)) continue;
+        SDL_SetClipRect(s.canvas.get(), &part);
         gfx::fill_rect(*s.canvas, band, BACKGROUND);
         gfx::fill_rounded_rect(*s.canvas, BOARD_FRAME, BOARD_FRAME_RADIUS, BLACK);
     }
-    SDL_SetClipRect(s.canvas.get(), nullptr);
+    SDL_SetClipRect(s.canvas.get(), &area);
 }
 
-// The light on the square under the pointer, if it is on the board, onto BOARD_UNIT.
-void compose_hover_light(Shell& s, std::optional<chess::Square> hover, bool flip) {
+// The light on the square under the pointer, if it is on the board, on its layer.
+void draw_hover_light(Shell& s, std::optional<chess::Square> hover, bool flip) {
     s.boardui.clear();
     if (hover) {
         s.boardui.mark(square_rect(*hover, flip));
         render_light_at_square(s.boardui.surface(), *hover, flip);
     }
-    s.boardui.blend_onto(*s.BOARD_UNIT, 0, 0);
 }
 
-// A marker on the target of every move of the selection, onto BOARD_UNIT.
-void compose_markers(Shell& s, const std::vector<chess::Move>& moves, bool flip) {
+// A marker on the target of every move of the selection, on its layer.
+void draw_markers(Shell& s, const std::vector<chess::Move>& moves, bool flip) {
     s.legal_moves.clear();
     for (const chess::Move& m : moves) s.legal_moves.mark(square_rect(m.to_square, flip));
     render_legal_moves(s.legal_moves.surface(), moves, flip);
-    s.legal_moves.blend_onto(*s.BOARD_UNIT, 0, 0);
+}
+
+// The places of the canvas to draw anew: the changed rectangles (drawn_changes), those that
+// lie close merged into one, so that the pass composes few places.
+std::vector<SDL_Rect> areas_to_draw() {
+    std::vector<SDL_Rect> areas;
+    const SDL_Rect picture{0, 0, WINDOW_WIDTH, WINDOW_HEIGHT};
+    for (SDL_Rect r : drawn_changes()) {
+        if (SDL_IntersectRect(&r, &picture, &r)) areas.push_back(r);
+    }
+    const auto size = [](const SDL_Rect& r) { return static_cast<long>(r.w) * r.h; };
+    for (bool merged = true; merged;) {
+        merged = false;
+        for (std::size_t i = 0; i < areas.size() && !merged; ++i) {
+            for (std::size_t j = i + 1; j < areas.size() && !merged; ++j) {
+                SDL_Rect both;
+                SDL_UnionRect(&areas[i], &areas[j], &both);
+                if (size(both) <= size(areas[i]) + size(areas[j]) + SQUARE_SIZE * SQUARE_SIZE) {
+                    areas[i] = both;
+                    areas.erase(areas.begin() + static_cast<std::ptrdiff_t>(j));
+                    merged = true;
+                }
+            }
+        }
+    }
+    return areas;
+}
+
+// Whether `button` is drawn within `area`.
+bool meets(const Button& button, const SDL_Rect& area) {
+    const SDL_Rect drawn = button_area(button);
+    return SDL_HasIntersection(&drawn, &area) == SDL_TRUE;
 }
 
 // Draws `image` onto the screen layer, its top-left corner at `at`.
@@ -72,16 +101,17 @@ void put(Shell& s, const SDL_Surface& image, Point at) {
 }
 
 // The screen layer: the strips of lost pieces, the version label in the top-right corner and
-// the name of the square under the pointer in the top-left one.
+// in the top-left one the move line while it is open, else the name of the square under the
+// pointer.
 void compose_screen_layer(Shell& s, const gfx::Surface& upper, const gfx::Surface& lower,
-                          std::optional<chess::Square> hover) {
+                          std::optional<chess::Square> hover, const std::string& line) {
     s.screenui.clear();
     put(s, *upper, UPPER_STRIP_AT);
     put(s, *lower, LOWER_STRIP_AT);
     put(s, *s.version_label,
         {VERSION_LABEL_TOP_RIGHT.x - s.version_label->w, VERSION_LABEL_TOP_RIGHT.y});
-    if (hover) {
-        const std::string name = chess::square_name(*hover);
+    if (hover || !line.empty()) {
+        const std::string name = line.empty() ? chess::square_name(*hover) : line;
         int w = 0, h = 0;
         TTF_SizeUTF8(s.font.get(), name.c_str(), &w, &h);
         s.screenui.mark({SQUARE_NAME_AT.x, SQUARE_NAME_AT.y, w, h});
@@ -239,23 +269,39 @@ void game_screen(const PictureInputs& picture) {
     const bool flip = picture.flip;
     const chess::Position& board = *picture.board;
     const auto hover = picture.hovered;
-    // Bottom to top: the board is composed whole before it is laid on the background, the
-    // screen layer goes over it, and the buttons and the boxes over everything; the buttons are
-    // drawn before they are ticked (tick_game_buttons), so an action shows only in the next
-    // pass's picture.
-    compose_board(s, board, flip);
-    draw_background(s);
-    compose_hover_light(s, hover, flip);
+    // The layers are drawn whole: they hold only what is drawn on them. Then, only within the
+    // places where this picture differs from the last one, bottom to top: the checkerboard
+    // (drawn once at start-up, opaque, covering BOARD_UNIT whole) and the layers composed into
+    // BOARD_UNIT, the background and the frame, BOARD_UNIT laid on them, the screen layer over
+    // it, and the buttons and the boxes over everything. The rest of the canvas already holds
+    // this picture. The buttons are drawn before they are ticked (tick_game_buttons), so an
+    // action shows only in the next pass's picture.
+    draw_pieces(s, board, flip);
+    draw_hover_light(s, hover, flip);
+    draw_markers(s, picture.markers, flip);
     const auto [upper, lower] = get_captured_surfaces(board, flip);
-    compose_markers(s, picture.markers, flip);
-    compose_screen_layer(s, upper, lower, hover);
-    gfx::blend(*s.BOARD_UNIT, *s.canvas, BOARD_ORIGIN.x, BOARD_ORIGIN.y);
-    s.screenui.blend_onto(*s.canvas, 0, 0);
-    s.TAKEBACK_BUTTON->render();
-    s.MENU_BUTTON->render();
-    if (picture.thinking) draw_box(*s.canvas, *s.thinking_text, THINKING_BOX_AT);
-    if (!picture.result.empty()) draw_result_box(s, picture.result);
-    if (!picture.save_failure.empty()) draw_save_failure(s, picture.save_failure);
+    compose_screen_layer(s, upper, lower, hover, picture.line);
+    for (const SDL_Rect& area : areas_to_draw()) {
+        const SDL_Rect on_unit{area.x - BOARD_ORIGIN.x, area.y - BOARD_ORIGIN.y, area.w, area.h};
+        SDL_SetClipRect(s.BOARD_UNIT.get(), &on_unit);
+        SDL_SetClipRect(s.canvas.get(), &area);
+        if (SDL_HasIntersection(&s.BOARD_UNIT->clip_rect, &on_unit) == SDL_TRUE) {
+            gfx::blend(*s.boardbg, *s.BOARD_UNIT, 0, 0);
+            s.pieces.blend_onto(*s.BOARD_UNIT, 0, 0);
+            s.boardui.blend_onto(*s.BOARD_UNIT, 0, 0);
+            s.legal_moves.blend_onto(*s.BOARD_UNIT, 0, 0);
+        }
+        draw_background(s, area);
+        gfx::blend(*s.BOARD_UNIT, *s.canvas, BOARD_ORIGIN.x, BOARD_ORIGIN.y);
+        s.screenui.blend_onto(*s.canvas, 0, 0);
+        if (meets(*s.TAKEBACK_BUTTON, area)) s.TAKEBACK_BUTTON->render();
+        if (meets(*s.MENU_BUTTON, area)) s.MENU_BUTTON->render();
+        if (picture.thinking) draw_box(*s.canvas, *s.thinking_text, THINKING_BOX_AT);
+        if (!picture.result.empty()) draw_result_box(s, picture.result);
+        if (!picture.save_failure.empty()) draw_save_failure(s, picture.save_failure);
+    }
+    SDL_SetClipRect(s.BOARD_UNIT.get(), nullptr);
+    SDL_SetClipRect(s.canvas.get(), nullptr);
 }
 
 }  // namespace brackwell

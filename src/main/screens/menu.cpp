@@ -42,7 +42,7 @@ void menu_pass() {
     blend_centred(*s.menu_version_text, canvas, MENU_VERSION_AT);
     s.WHITE_BUTTON->render();
     s.BLACK_BUTTON->render();
-    present_window();
+    present_changes(drawn_changes());
 }
 
 }  // namespace brackwell

@@ -142,6 +142,24 @@ void hear(const GameStarted& e) {
     if (e.opponent_first) say(Priority::text, speech::thinking_words(chess::White));
 }
 void hear(const MenuBack&) { say(Priority::message, speech::menu()); }
+void hear(const MoveLineOpened&) { say(Priority::answer, speech::move_line_opened()); }
+void hear(const MoveLineUnavailable& e) {
+    say(Priority::answer,
+        e.game_over ? speech::move_line_game_over() : speech::move_line_on_menu());
+}
+// A newer echo replaces an older one not yet spoken, as a reading does; it is not what R
+// repeats.
+void hear(const CharacterTyped& e) {
+    seams.speech->say(Priority::reading, speech::typed_character_words(e.character));
+}
+// The character Backspace deleted, said as a screen reader says it: as it was typed.
+void hear(const CharacterErased& e) {
+    seams.speech->say(Priority::reading, speech::typed_character_words(e.character));
+}
+void hear(const MoveLineClosed&) { say(Priority::answer, speech::move_line_closed()); }
+void hear(const EntryRefused& e) {
+    say(Priority::answer, speech::entry_refused_words(e.board, e.text, e.entry));
+}
 void hear(const FocusMoved& e) { say(Priority::text, focus_words(e)); }
 void hear(const CursorMoved& e) { say(Priority::text, cursor_words(e.cursor)); }
 // Away, what is being said and all that waits goes at once, but the news not yet spoken to its
