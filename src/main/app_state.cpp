@@ -1,6 +1,7 @@
 #include "main/app_state.h"
 
 #include "components/shared.h"
+#include "i18n/tr.h"
 #include "main/platform/seams.h"
 
 namespace brackwell {
@@ -37,6 +38,20 @@ void know_result(const GameResult& result) {
 void clear_selection() {
     app.sel_square.reset();
     app.piece_moves.clear();
+}
+
+Whereabouts whereabouts() {
+    Whereabouts where{.screen = app.SCREEN_MODE,
+                      .player = app.PLAYER.value_or(chess::White),
+                      .board = BOARD,
+                      .result = {},
+                      .focus = app.key_focus,
+                      .cursor = {}};
+    if (app.SCREEN_MODE == GAME_MODE && board_result().over) {
+        where.result = i18n::tr(board_result().text.c_str());
+    }
+    if (app.key_focus == KeyFocus::board) where.cursor = app.cursor;
+    return where;
 }
 
 }  // namespace brackwell

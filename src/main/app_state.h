@@ -16,6 +16,7 @@
 #include "components/game/ends.h"
 #include "components/mouse.h"
 #include "gfx/gfx.h"
+#include "main/input/reader_keys.h"
 
 namespace brackwell {
 
@@ -140,6 +141,16 @@ struct AppState {
     KnownResult known_result;
     // The last news the voice said, which R repeats.
     std::string last_message;
+    // Another window has the keyboard focus (the window went away, and has not come back).
+    bool window_away = false;
+    // The voice heard the window go away and not come back: it says only the opponent's move
+    // and the result, at the away priority.
+    bool voice_away = false;
+    // The news the voice said last (the opponent's move, the result), which the window going
+    // away must not lose while it is not yet spoken to its end.
+    std::vector<std::string> news;
+    // The screen reader's modifier keys held now (reader_keys.h).
+    ReaderModifiers reader_modifiers;
 };
 
 extern AppState app;
@@ -165,5 +176,20 @@ void know_result(const GameResult& result);
 
 // Drops the selection: no square, no moves.
 void clear_selection();
+
+// Where the player is, as one sentence says it on arrival (speech/words.h): the screen, the
+// side played, the board and the result of an ended game (in the player's language; empty
+// while it runs), and the keys' focus on a button or the board's cursor.
+struct Whereabouts {
+    ScreenMode screen = MENU_MODE;
+    chess::Colour player = chess::White;
+    chess::Position board;
+    std::string result;
+    std::optional<KeyFocus> focus;
+    std::optional<chess::Square> cursor;
+};
+
+// Where the player is as the state stands now.
+Whereabouts whereabouts();
 
 }  // namespace brackwell

@@ -177,12 +177,21 @@ struct EntryRefused {
     chess::Entry entry;
 };
 
+// The game's window lost the keyboard focus: another window (and the screen reader speaking
+// for it) has it.
+struct WindowLeft {};
+
+// The window has the keyboard focus again after WindowLeft; `where` is where the player is.
+struct WindowBack {
+    Whereabouts where;
+};
+
 using Happening =
     std::variant<MovePlayed, OpponentThinking, TakenBack, TakebackRefused, Selected,
                  NothingSelected, NotYours, TakebackInEndedGame, NothingFocused, ResultFound,
                  GameSaved, GameNotSaved, BoardTurned, GameStarted, MenuBack, FocusMoved,
                  CursorMoved, MoveLineOpened, MoveLineUnavailable, CharacterTyped, CharacterErased,
-                 MoveLineClosed, EntryRefused>;
+                 MoveLineClosed, EntryRefused, WindowLeft, WindowBack>;
 
 // Hands `what` to every listener: the move sounds first, then the voice. (The order is no rule
 // anything relies on: see docs/architecture.md.)

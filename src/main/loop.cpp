@@ -14,6 +14,7 @@
 #include "main/input/keys.h"
 #include "main/input/move_line.h"
 #include "main/input/press.h"
+#include "main/input/reader_keys.h"
 #include "main/middle.h"
 #include "main/platform/shell.h"
 #include "main/platform/view.h"
@@ -31,6 +32,30 @@ namespace brackwell {
 
 namespace {
 
+// Whether the event is a key of the screen reader's own (reader_keys.h), which the game leaves
+// to it; follows its modifiers either way.
+bool take_screen_reader_key(const SDL_Event& event) {
+    // The text such a key makes is the screen reader's too (the move line takes text).
+    if (event.type == SDL_TEXTINPUT) {
+        return app.reader_modifiers.insert || app.reader_modifiers.caps_lock;
+    }
+    if (event.type != SDL_KEYDOWN && event.type != SDL_KEYUP) return false;
+    const bool readers = is_screen_reader_key(app.reader_modifiers, event.key);
+    app.reader_modifiers = follow_reader_modifiers(app.reader_modifiers, event.key);
+    return readers;
+}
+
+// The keyboard focus went to another window (keys held then are released there, unseen
+// here), or came back: the input WindowFocus.
+void window_focus(const SDL_WindowEvent& window) {
+    if (window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+        app.reader_modifiers = {};
+        apply_and_tell(WindowFocus{false});
+    } else if (window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
+        apply_and_tell(WindowFocus{true});
+    }
+}
+
 // Whether the event asks the program to end: a quit request, Escape, or the window destroyed
 // from outside.
 bool is_quit(const SDL_Event& event) {
@@ -45,6 +70,7 @@ void handle_event(const SDL_Event& event) {
     if (event.type == SDL_WINDOWEVENT) {
         // Resized, uncovered, restored: whatever happened, the window is shown anew.
         window_changed();
+        window_focus(event.window);
     }
     if (take_press_event(event)) return;
     switch (event.type) {
@@ -84,7 +110,7 @@ void handle_events() {
     // every event and passes over the marker (docs/benchmarks.md).
     SDL_PumpEvents();
     while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
-        if (quit) continue;
+        if (quit || take_screen_reader_key(event)) continue;
         if (take_move_line_event(event)) continue;  // Escape there closes the line
         if (is_quit(event)) {
             app.running = false;

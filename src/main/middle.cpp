@@ -258,6 +258,18 @@ void start_game(chess::Colour colour, Outcome& out) {
     out.happenings.emplace_back(GameStarted{colour, app.gen_next_move_flag});
 }
 
+// The window went away (another window has the keyboard focus), or came back after it had:
+// then where the player is.
+void window_focus(bool gained, Outcome& out) {
+    if (!gained) {
+        app.window_away = true;
+        out.happenings.emplace_back(WindowLeft{});
+    } else if (app.window_away) {
+        app.window_away = false;
+        out.happenings.emplace_back(WindowBack{whereabouts()});
+    }
+}
+
 // B inverts FLIP_BOARD and prints "True"/"False".
 void turn_board(Outcome& out) {
     app.FLIP_BOARD = !app.FLIP_BOARD;
@@ -308,6 +320,8 @@ Outcome apply(const Input& input) {
                 move_focus(in.step, out.happenings);
             } else if constexpr (std::is_same_v<In, CursorStep>) {
                 move_cursor(in.right, in.down, out.happenings);
+            } else if constexpr (std::is_same_v<In, WindowFocus>) {
+                window_focus(in.gained, out);
             } else if constexpr (std::is_same_v<In, OpenMoveLine>) {
                 open_line(out);
             } else if constexpr (std::is_same_v<In, TypeInMoveLine>) {

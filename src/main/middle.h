@@ -51,9 +51,15 @@ struct EraseInMoveLine {};
 struct CloseMoveLine {};
 struct MoveEntered {};
 
-using Input = std::variant<SquarePressed, OpponentDue, TakebackPressed, BackToMenuPressed,
-                           PlayPressed, TurnBoard, FocusStep, CursorStep, OpenMoveLine,
-                           TypeInMoveLine, EraseInMoveLine, CloseMoveLine, MoveEntered>;
+// The window lost the keyboard focus to another window, or gained it (`gained`).
+struct WindowFocus {
+    bool gained = false;
+};
+
+using Input =
+    std::variant<SquarePressed, OpponentDue, TakebackPressed, BackToMenuPressed, PlayPressed,
+                 TurnBoard, FocusStep, CursorStep, OpenMoveLine, TypeInMoveLine, EraseInMoveLine,
+                 CloseMoveLine, MoveEntered, WindowFocus>;
 
 // What applying one input did: what happened, in order, each with every fact its listeners
 // need; and a save that failed, which "back to menu" passes on to its button's report.

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <map>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -41,6 +42,10 @@ constexpr auto START_WAIT = 500ms;
 constexpr auto BEGUN_WAIT = 50ms;
 // The longest text kept of one message (a position read by P is under 1 KiB).
 constexpr std::size_t TEXT_LIMIT = 16 * 1024;
+// How long news while the window is away waits for more to go with it. speech-dispatcher speaks
+// only the last of progress messages that come while something is spoken: the opponent's move
+// and the result found a frame after it go as one message.
+constexpr auto JOIN_WAIT = 250ms;
 
 // A part of the client's name as the protocol allows it: letters, digits, '-' and '_'.
 std::string name_part(std::string part) {
@@ -84,6 +89,7 @@ bool language_code(std::string_view code) {
 struct Message {
     Priority priority;
     std::string text;
+    ssip::Clock::time_point at;  // when it was said
 };
 
 }  // namespace
@@ -101,6 +107,10 @@ struct Channel::State {
     std::deque<Message> queue;
     bool sending = false;        // the worker holds a message taken from the queue
     bool cancel_wanted = false;  // cancel() was called; the worker sends CANCEL SELF next
+    // step_aside() was called: the texts of the news to say again after the cancel, if the
+    // server has not ended them yet.
+    std::vector<std::string> news;
+    bool come_back_wanted = false;  // come_back() was called; the worker acts on it next
     bool ending = false;
     bool down = false;
     bool absent = false;  // down, and no server there that may be started: a message retries
@@ -262,7 +272,9 @@ class Session {
     bool speak(Priority priority, std::string_view text, bool& handed) {
         note_ends();
         if (priority == Priority::reading) stop_older_reading();
-        const char* wanted = priority == Priority::text ? "TEXT" : "MESSAGE";
+        const char* wanted = priority == Priority::text   ? "TEXT"
+                             : priority == Priority::away ? "PROGRESS"
+                                                          : "MESSAGE";
         if (priority_ != wanted) {
             if (connection_.command(std::string("SET SELF PRIORITY ") + wanted) != Verdict::taken) {
                 priority_.clear();
@@ -274,16 +286,49 @@ class Session {
         if (connection_.command("SPEAK") != Verdict::taken) return false;
         handed = true;
         if (connection_.data(ssip::speak_data(text)) != Verdict::taken) return false;
-        note_queued(priority);
+        note_queued(priority, text);
         return true;
     }
 
-    // Stops what the server speaks or holds of this client.
-    void cancel() {
+    // Stops what the server speaks or holds of this client; then says again, at away
+    // priority and in order, the messages handed over whose text is among `news` and that the
+    // server has not ended.
+    void cancel(const std::vector<std::string>& news = {}) {
         settle_start();
+        std::vector<std::string> again;
+        for (const long id : waiting_) {
+            const auto text = texts_.find(id);
+            if (text == texts_.end()) continue;
+            if (std::find(news.begin(), news.end(), text->second) != news.end()) {
+                again.push_back(text->second);
+            }
+        }
         connection_.command("CANCEL SELF");
+        settle_cancel();
         waiting_.clear();
+        texts_.clear();
+        away_.clear();
         reading_.reset();
+        if (again.empty()) return;
+        std::string joined = again.front();
+        for (std::size_t i = 1; i < again.size(); ++i) joined += ". " + again[i];
+        bool handed = false;
+        speak(Priority::away, joined, handed);
+    }
+
+    // The window is back: the away news the server has not spoken (it drops or holds progress
+    // messages for other clients' words, or cuts one for a message) is said again, as one
+    // message; one being spoken now is left to end.
+    void come_back() {
+        note_ends();
+        std::string joined;
+        for (const auto& [id, news] : away_) {
+            if (!news.speaking) joined += (joined.empty() ? "" : ". ") + news.text;
+        }
+        away_.clear();
+        if (joined.empty()) return;
+        bool handed = false;
+        speak(Priority::message, joined, handed);
     }
 
     void quit() { connection_.command("QUIT"); }
@@ -301,11 +346,23 @@ class Session {
         begun_.reset();
     }
 
+    // speech-dispatcher drops a progress message that comes while it still winds down one it
+    // has just cancelled (seen: away news right after the window's cancel never spoken): a
+    // cancel waits, briefly, until the server has ended every message of the game's it held.
+    void settle_cancel() {
+        const auto deadline = Clock::now() + START_WAIT;
+        note_ends();
+        while (!unended_.empty() && connection_.await_more(deadline)) note_ends();
+        unended_.clear();
+    }
+
     // Records the message just queued when it must not be cut, or is the newest reading.
-    void note_queued(Priority priority) {
+    void note_queued(Priority priority, std::string_view text) {
         const auto id = connection_.queued_id();
         starting_ = id;
         begun_.reset();
+        if (notified_ && id && unended_.size() < 64) unended_.push_back(*id);
+        if (notified_ && id && priority == Priority::away) away_[*id] = {std::string(text), false};
         if (!notified_ || !id) {
             unsure_ = true;
         } else if (priority == Priority::reading) {
@@ -314,6 +371,7 @@ class Session {
             // Beyond this many, ends the server never sent are more likely than a long queue.
             if (waiting_.size() >= 64) unsure_ = true;
             waiting_.push_back(*id);
+            texts_[*id] = text;
         }
     }
 
@@ -324,8 +382,14 @@ class Session {
                 starting_.reset();
                 if (event.code == 701) begun_ = Clock::now();
             }
+            if (const auto news = away_.find(event.message); news != away_.end()) {
+                news->second.speaking = event.code == 701;  // begun; cut (703) is not spoken
+                if (event.code == 702) away_.erase(news);   // spoken to its end
+            }
             if (event.code != 702 && event.code != 703) continue;
             std::erase(waiting_, event.message);
+            std::erase(unended_, event.message);
+            texts_.erase(event.message);
             if (reading_ == event.message) reading_.reset();
         }
     }
@@ -341,17 +405,25 @@ class Session {
     ssip::Connection connection_;
     std::string priority_;  // as last set; empty when unknown
     bool notified_ = false;
-    bool unsure_ = false;           // some message's end cannot be known: no reading is stopped
-    std::vector<long> waiting_;     // messages not to be cut, not yet ended at the server
-    std::optional<long> reading_;   // the newest reading, not yet ended at the server
-    std::optional<long> starting_;  // the last message handed over, not yet begun or ended
+    bool unsure_ = false;        // some message's end cannot be known: no reading is stopped
+    std::vector<long> waiting_;  // messages not to be cut, not yet ended at the server
+    std::map<long, std::string> texts_;  // their texts
+    std::vector<long> unended_;          // every message handed over, not yet ended
+    struct AwayNews {
+        std::string text;
+        bool speaking = false;  // begun, and not yet ended or cut
+    };
+    std::map<long, AwayNews> away_;  // away news not yet spoken to its end
+    std::optional<long> reading_;    // the newest reading, not yet ended at the server
+    std::optional<long> starting_;   // the last message handed over, not yet begun or ended
     std::optional<Clock::time_point> begun_;  // when it began, if it has
 };
 
 // What the worker does next.
 struct Next {
-    enum Kind { speak, cancel, lost, end } kind;
+    enum Kind { speak, cancel, come_back, lost, end } kind;
     Message message = {};
+    std::vector<std::string> news = {};  // for a cancel: what to say again
 };
 
 // The next thing to do: a cancel asked for, a message to hand over, the line lost (it went
@@ -359,18 +431,40 @@ struct Next {
 Next next_message(State& state) {
     std::unique_lock lock(state.mutex);
     state.sending = false;
-    state.wake.wait(lock, [&] {
-        return state.ending || state.down || state.cancel_wanted || !state.queue.empty();
-    });
-    if (state.down) return {Next::lost};
-    if (state.cancel_wanted) {
-        state.cancel_wanted = false;
-        state.sending = true;
-        return {Next::cancel};
+    for (;;) {
+        state.wake.wait(lock, [&] {
+            return state.ending || state.down || state.cancel_wanted || state.come_back_wanted ||
+                   !state.queue.empty();
+        });
+        if (state.down) return {Next::lost};
+        if (state.cancel_wanted) {
+            state.cancel_wanted = false;
+            state.sending = true;
+            return {Next::cancel, {}, std::exchange(state.news, {})};
+        }
+        if (state.come_back_wanted) {
+            state.come_back_wanted = false;
+            state.sending = true;
+            return {Next::come_back};
+        }
+        if (state.queue.empty()) return {Next::end};
+        // Away news alone waits a moment for more to go with it.
+        const auto due = state.queue.front().at + JOIN_WAIT;
+        if (state.queue.front().priority != Priority::away || state.queue.size() > 1 ||
+            state.ending || Clock::now() >= due) {
+            break;
+        }
+        state.wake.wait_until(lock, due, [&] {
+            return state.ending || state.down || state.cancel_wanted || state.queue.size() != 1;
+        });
     }
-    if (state.queue.empty()) return {Next::end};
     Next next{Next::speak, std::move(state.queue.front())};
     state.queue.pop_front();
+    while (next.message.priority == Priority::away && !state.queue.empty() &&
+           state.queue.front().priority == Priority::away) {
+        next.message.text += ". " + state.queue.front().text;
+        state.queue.pop_front();
+    }
     state.sending = true;
     return next;
 }
@@ -392,6 +486,8 @@ void come_up(State& state) {
     state.down = false;
     state.absent = false;
     state.cancel_wanted = false;  // a new connection holds nothing to cancel
+    state.news.clear();
+    state.come_back_wanted = false;
 }
 
 // Hands every message over on `session` until the end (true) or the line goes down (false);
@@ -403,7 +499,11 @@ bool serve(State& state, Session& session, Retry& retry, std::optional<Message>&
         if (next.kind == Next::end) return true;
         if (next.kind == Next::lost) return false;
         if (next.kind == Next::cancel) {
-            session.cancel();
+            session.cancel(next.news);
+            continue;
+        }
+        if (next.kind == Next::come_back) {
+            session.come_back();
             continue;
         }
         in_hand = std::move(next.message);
@@ -492,13 +592,13 @@ void Channel::say(Priority priority, std::string text) {
     if (priority == Priority::answer && queue.size() >= BEHIND) drop(Priority::answer);
     if (queue.size() >= QUEUE_LIMIT) drop(Priority::answer);
     if (queue.size() >= QUEUE_LIMIT) {
-        if (priority != Priority::message) return;
+        if (priority != Priority::message && priority != Priority::away) return;
         queue.clear();
         lock.unlock();
         return go_down(*state_, "the speech server falls too far behind", true,
-                       Message{priority, std::move(text)});
+                       Message{priority, std::move(text), Clock::now()});
     }
-    queue.push_back(Message{priority, std::move(text)});
+    queue.push_back(Message{priority, std::move(text), Clock::now()});
     if (state_->down) keep_one(queue);  // one message waits for the line to come back
     state_->wake.notify_all();
 }
@@ -506,7 +606,28 @@ void Channel::say(Priority priority, std::string text) {
 void Channel::cancel() {
     std::lock_guard lock(state_->mutex);
     state_->queue.clear();
+    state_->news.clear();
     if (!state_->down) state_->cancel_wanted = true;
+    state_->wake.notify_all();
+}
+
+void Channel::step_aside(std::vector<std::string> news) {
+    std::lock_guard lock(state_->mutex);
+    const auto is_news = [&news](const Message& m) {
+        return m.priority == Priority::away ||
+               (m.priority == Priority::message &&
+                std::find(news.begin(), news.end(), m.text) != news.end());
+    };
+    std::erase_if(state_->queue, [&](const Message& m) { return !is_news(m); });
+    for (Message& m : state_->queue) m.priority = Priority::away;
+    state_->news = std::move(news);
+    if (!state_->down) state_->cancel_wanted = true;
+    state_->wake.notify_all();
+}
+
+void Channel::come_back() {
+    std::lock_guard lock(state_->mutex);
+    if (!state_->down) state_->come_back_wanted = true;
     state_->wake.notify_all();
 }
 
@@ -517,7 +638,8 @@ std::optional<std::string> Channel::take_failure() {
 
 bool Channel::settled() const {
     std::lock_guard lock(state_->mutex);
-    return state_->down || (state_->queue.empty() && !state_->sending && !state_->cancel_wanted);
+    return state_->down || (state_->queue.empty() && !state_->sending && !state_->cancel_wanted &&
+                            !state_->come_back_wanted);
 }
 
 }  // namespace brackwell::speech

@@ -33,6 +33,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "speech/priority.h"
 
@@ -85,6 +86,20 @@ class Channel {
     // said after the call, which stops the message being spoken and everything the server
     // holds of the game's. Returns at once.
     void cancel();
+
+    // The window has gone away (another window has the keyboard focus): as cancel(), but the
+    // news among what was said (the messages whose text is in `news`: the opponent's move, the
+    // result) is not lost: still queued, it stays, and handed over but not yet ended at the
+    // server (as its notifications tell), it is said again after the cancel; both at
+    // Priority::away, in order. Returns at once.
+    void step_aside(std::vector<std::string> news);
+
+    // The window has the keyboard focus again: the away news the server has not spoken to its
+    // end (speech-dispatcher drops a progress message when a message comes, and may hold one
+    // for the other clients' words) is said again at message priority, as one message, before
+    // anything said after the call. Without the server's notifications, nothing is. Returns
+    // at once.
+    void come_back();
 
     // Why the line went down, once per outage: the first call after it went down gives the
     // reason (even when it has come back since), every other call nothing until it goes down

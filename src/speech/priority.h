@@ -13,7 +13,9 @@ namespace brackwell::speech {
 // said back: spoken in order at message priority, but a newer reading replaces an older one
 // not yet spoken to its end: dropped when still queued here, stopped at the server when nothing
 // but readings and texts of the game's is waiting or being spoken there (so a move's words are
-// never cut).
-enum class Priority { text, message, answer, reading };
+// never cut). Away: news while the game's window does not have the keyboard focus (the
+// opponent's move, the result), at speech-dispatcher's progress priority: behind what the
+// screen reader is saying, and otherwise as a message.
+enum class Priority { text, message, answer, reading, away };
 
 }  // namespace brackwell::speech

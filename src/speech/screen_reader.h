@@ -49,20 +49,28 @@ class ScreenReaderQuery {
     std::shared_ptr<State> state_;
 };
 
-// What the watch knows of the switch.
+// What the watch knows of the desktop's screen reader.
 struct ScreenReaderState {
-    bool enabled = false;
+    bool enabled = false;  // the switch is on, or a screen reader runs
     bool watching = true;  // false: the watch has ended, and this is its last report
     std::string reason;    // why the desktop's value is not known, or why the watch ended
+    std::string reader;    // the screen reader found running ("orca"), if any
 };
 
-// The switch watched for as long as the watch lives, on a thread of its own: connected as
-// ask_screen_reader connects, it asks the bus to send it the launcher's PropertiesChanged
-// signals of org.a11y.Status and the launcher's coming and going, then asks for the value, and
-// reports it when first known and whenever it changes. A launcher that does not run (or has
-// gone) is "off"; nothing is started to answer. A bus that does not answer a call in `timeout`,
-// sends what cannot be read, a message over 1 MiB, or more than the watch takes (a flood), ends
-// the watch quietly; its last report then keeps the last value known ("off" if none was).
+// The screen reader watched for as long as the watch lives, on a thread of its own: connected
+// as ask_screen_reader connects, it asks the bus to send it the launcher's PropertiesChanged
+// signals of org.a11y.Status and the launcher's coming and going, then asks for the switch's
+// value. It also asks the launcher for the accessibility bus's address (GetAddress), connects
+// there too, and follows the applications that the registry knows (its root's children, and
+// its ChildrenChanged events as they come and go): a screen reader among them ("orca") is on
+// as the switch is, since a screen reader started by hand does not set the switch. It reports
+// "on" (switch or reader) when first known and whenever that changes. A launcher that does not
+// run (or has gone) is "off"; nothing is started to answer. A session bus that does not answer
+// a call in `timeout`, sends what cannot be read, a message over 1 MiB, or more than the watch
+// takes (a flood), ends the watch quietly; its last report then keeps the last value known
+// ("off" if none was). An accessibility bus that fails so ends only that connection (the
+// switch is still followed), and an application that does not say its name within 5 s is
+// passed over.
 class ScreenReaderWatch {
   public:
     // Watches the session bus (session_bus_address()). `on_change`, if any, is called from the

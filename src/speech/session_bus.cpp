@@ -586,6 +586,49 @@ std::optional<bool> variant_boolean(const BusReply& reply) {
     return value == 1;
 }
 
+std::optional<std::string> variant_string(const BusReply& reply) {
+    if (reply.error || reply.signature != "v") return std::nullopt;
+    Reader body(reply.body, reply.big_endian);
+    const std::string inner = body.signature();
+    std::string value = body.string();
+    if (!body.ok() || inner != "s") return std::nullopt;
+    return value;
+}
+
+std::optional<std::vector<std::pair<std::string, std::string>>> object_references(
+    const BusMessage& message) {
+    if (message.signature != "a(so)") return std::nullopt;
+    Reader body(message.body, message.big_endian);
+    const std::size_t length = body.u32();
+    body.align(8);
+    const std::size_t end = body.pos() + length;
+    if (!body.ok() || end != body.size()) return std::nullopt;
+    std::vector<std::pair<std::string, std::string>> references;
+    while (body.ok() && body.pos() < end) {
+        body.align(8);
+        std::string name = body.string();
+        std::string path = body.string();
+        references.emplace_back(std::move(name), std::move(path));
+    }
+    if (!body.ok() || body.pos() != end) return std::nullopt;
+    return references;
+}
+
+std::optional<ChildrenChange> children_change(const BusMessage& message) {
+    if (!message.signature.starts_with("siiv")) return std::nullopt;
+    Reader body(message.body, message.big_endian);
+    ChildrenChange change;
+    change.change = body.string();
+    body.u32();
+    body.u32();
+    if (body.signature() != "(so)") return std::nullopt;
+    body.align(8);
+    change.name = body.string();
+    change.path = body.string();
+    if (!body.ok()) return std::nullopt;
+    return change;
+}
+
 std::string error_text(const BusReply& reply) {
     if (!reply.signature.starts_with("s")) return {};
     Reader body(reply.body, reply.big_endian);

@@ -59,6 +59,9 @@ class BusConnection {
     std::string open(const std::string& address, BusClock::time_point deadline);
     // Whether a listener took (or was still to take) the connection, even if it then failed.
     bool reached() const { return reached_; }
+    // The connection's socket, to wait on beside others (-1 when closed); receive() with a
+    // deadline that has passed then takes what has come without waiting.
+    int fd() const { return fd_; }
 
     // Sends the call and waits before `deadline` for its reply; messages in between (signals)
     // are passed over. Empty optional with `failure` set when there is none.
@@ -94,6 +97,23 @@ std::optional<bool> variant_boolean(const BusReply& reply);
 std::string error_text(const BusReply& reply);
 // The arguments of a message whose body is strings only ("s", "sss"); none otherwise.
 std::optional<std::vector<std::string>> string_arguments(const BusMessage& message);
+
+// The string inside a reply whose body is one variant; none when it holds something else.
+std::optional<std::string> variant_string(const BusReply& reply);
+// The (bus name, object path) pairs of a message whose body is one array of them, "a(so)", as
+// an accessible's GetChildren answers; none otherwise.
+std::optional<std::vector<std::pair<std::string, std::string>>> object_references(
+    const BusMessage& message);
+
+// What an accessibility event says of the children of an accessible (ChildrenChanged of
+// org.a11y.atspi.Event.Object): "add" or "remove", and the child, when the event's value is
+// the child's (bus name, object path).
+struct ChildrenChange {
+    std::string change;
+    std::string name, path;
+};
+// None when the body does not begin "siiv" with a (so) in the variant, or cannot be read.
+std::optional<ChildrenChange> children_change(const BusMessage& message);
 
 // What an org.freedesktop.DBus.Properties.PropertiesChanged signal says: the interface, the
 // booleans among its changed properties (a property of another type has no value here), and

@@ -921,4 +921,33 @@ std::string move_line_label(std::string_view text) {
     return fill(tr("move: {entry}"), {{"entry", text}});
 }
 
+std::string game_arrival_words(chess::Colour player, const chess::Position& position,
+                               std::string_view result, std::optional<chess::Square> cursor,
+                               std::string_view focus) {
+    const std::string side = player == chess::White ? tr("you play white") : tr("you play black");
+    const std::string turn = result.empty() ? turn_words(position) : std::string(result);
+    std::string where(focus);
+    if (where.empty() && cursor) {
+        // TRANSLATORS: where the keys' cursor is: {square} is its square ("e2").
+        where = fill(tr("cursor {square}"), {{"square", chess::square_name(*cursor)}});
+    }
+    if (where.empty()) {
+        // TRANSLATORS: where the player is on coming back to the game's window: {player} is
+        // the side they play ("you play white"), {turn} whose turn it is ("white to move") or
+        // the result of an ended game ("white wins by checkmate").
+        return fill(tr("brackwell, game: {player}, {turn}"), {{"player", side}, {"turn", turn}});
+    }
+    // TRANSLATORS: as "brackwell, game: {player}, {turn}", then {focus}: the keys' cursor
+    // ("cursor e2") or the focused button ("takeback").
+    return fill(tr("brackwell, game: {player}, {turn}, {focus}"),
+                {{"player", side}, {"turn", turn}, {"focus", where}});
+}
+
+std::string menu_arrival_words(std::string_view focus) {
+    if (focus.empty()) return menu_at_start();
+    // TRANSLATORS: where the player is on coming back to the game's window on its menu:
+    // {focus} is the focused button ("play game as white").
+    return fill(tr("brackwell, menu: {focus}"), {{"focus", focus}});
+}
+
 }  // namespace brackwell::speech

@@ -143,6 +143,20 @@ std::string menu_at_start();
 std::string menu();
 std::string menu_how_to();
 
+// Where the player is, in one short sentence, said on arrival (the window gains the focus, or
+// speech turns on) and by R before anything else was said: the screen, the player's side,
+// whose turn it is (or the game's `result`, already in the player's language, once it has
+// ended), and the cursor's square or the focused button's words (`focus`, when a button has the
+// focus): "brackwell, game: you play white, white to move, cursor e2"; "brackwell, game: you
+// play black, white wins by checkmate, back to menu"; without cursor or focus, the sentence
+// ends after the turn.
+std::string game_arrival_words(chess::Colour player, const chess::Position& position,
+                               std::string_view result, std::optional<chess::Square> cursor,
+                               std::string_view focus = {});
+
+// The same on the menu, with the focused button's words: "brackwell, menu: play game as
+// white"; with nothing focused, menu_at_start().
+std::string menu_arrival_words(std::string_view focus);
 // The move line, where a move is typed: it opens ("move:") and closes without a move ("move
 // line closed").
 std::string move_line_opened();

@@ -1,6 +1,7 @@
 // Speech as the desktop changes under a game in play, through the real frame loop: the
 // screen-reader switch flipped on a dbus-daemon of the test's own (the game follows it, as with
-// neither --speech nor --no-speech), and the speech server killed and started again.
+// neither --speech nor --no-speech), a screen reader that comes onto the accessibility bus of
+// at-spi2-core's own launcher and goes, and the speech server killed and started again.
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -73,9 +74,9 @@ class SpeechDesktopTest : public GameTest {
         }
         return !line || line->channel.settled();
     }
-    // Passes, as the loop would run them, until speech is on (or off), for 5 s at most.
-    static bool await_speech(bool on) {
-        for (int i = 0; i < 500 && (seams.speech != nullptr) != on; ++i) {
+    // Passes, as the loop would run them, until speech is on (or off), for `limit` at most.
+    static bool await_speech(bool on, std::chrono::milliseconds limit = 5s) {
+        for (int i = 0; i < limit / 10ms && (seams.speech != nullptr) != on; ++i) {
             std::this_thread::sleep_for(10ms);
             run_pass();
         }
@@ -126,11 +127,16 @@ TEST_F(SpeechDesktopTest, SpeechFollowsTheDesktopsSwitchAsItFlipsMidGame) {
 
     launcher.set(true);
     ASSERT_TRUE(await_speech(true));
+    // Where the player is comes first, as speech comes on; spoken to its end before the keys.
+    const std::string arrival = "brackwell, game: you play white, white to move, cursor e4";
+    ASSERT_EQ(server.await(1), (std::vector<Heard>{{"MESSAGE", arrival}}));
+    for (int i = 0; i < 500 && server.spoken().empty(); ++i) std::this_thread::sleep_for(10ms);
+    std::this_thread::sleep_for(3200ms);
     key(SDLK_LEFT);  // d4
     key(SDLK_b);     // spoken while the next waits at the server
     key(SDLK_b);
     ASSERT_TRUE(settle());
-    ASSERT_EQ(server.await(3).size(), 3u);
+    ASSERT_EQ(server.await(4).size(), 4u);
 
     launcher.set(false);
     ASSERT_TRUE(await_speech(false));
@@ -140,10 +146,13 @@ TEST_F(SpeechDesktopTest, SpeechFollowsTheDesktopsSwitchAsItFlipsMidGame) {
     key(SDLK_LEFT);  // b4
     ASSERT_TRUE(settle());
 
-    const std::vector<Heard> expected = {{"TEXT", "d4, empty"},
-                                         {"MESSAGE", "black at the bottom"},
-                                         {"MESSAGE", "white at the bottom"},
-                                         {"TEXT", "b4, empty"}};
+    const std::vector<Heard> expected = {
+        {"MESSAGE", arrival},
+        {"TEXT", "d4, empty"},
+        {"MESSAGE", "black at the bottom"},
+        {"MESSAGE", "white at the bottom"},
+        {"MESSAGE", "brackwell, game: you play white, white to move, cursor c4"},
+        {"TEXT", "b4, empty"}};
     EXPECT_EQ(server.await(expected.size()), expected);
     std::vector<std::string> spoken = server.spoken();
     for (int i = 0; i < 1000 && std::count(spoken.begin(), spoken.end(), "b4, empty") == 0; ++i) {
@@ -160,6 +169,58 @@ TEST_F(SpeechDesktopTest, SpeechFollowsTheDesktopsSwitchAsItFlipsMidGame) {
         cancelled = server.received("CANCEL SELF");
     }
     EXPECT_TRUE(cancelled);
+}
+
+// A screen reader started by hand leaves the desktop's switch off: the game finds it among the
+// applications on the accessibility bus, speaks while it runs (the menu's words are heard as
+// speech comes on) and falls silent when it goes. Another application turns nothing on, nor
+// does a screen reader when the player asked for no speech.
+TEST_F(SpeechDesktopTest, SpeechFollowsAScreenReaderOnTheAccessibilityBus) {
+    SpeechServer server;
+    if (!server.failure().empty()) GTEST_SKIP() << server.failure();
+    SessionBus bus;
+    if (!bus.running()) GTEST_SKIP() << "dbus-daemon cannot start here";
+    AccessibilityLauncher launcher(bus);
+    if (!launcher.failure().empty()) GTEST_SKIP() << launcher.failure();
+    const ScopedEnvironment session("DBUS_SESSION_BUS_ADDRESS", bus.address());
+    const Heard menu = {"MESSAGE", speech::menu_at_start()};
+
+    const struct {
+        const char* name;
+        const char* application;     // its name on the accessibility bus
+        std::optional<bool> wanted;  // --speech, --no-speech, or neither
+        bool heard;
+    } cases[] = {
+        {"a screen reader comes and goes", "orca", std::nullopt, true},
+        {"another application", "gedit", std::nullopt, false},
+        {"no speech asked for", "orca", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::size_t heard_before = server.heard().size();
+        start_speech(c.wanted);
+        if (!c.wanted) {
+            ASSERT_TRUE(await_wake()) << "the desktop's first answer did not come";
+        }
+        run_pass();
+        EXPECT_EQ(seams.speech, nullptr);
+        std::optional<StandInApplication> application;
+        application.emplace(launcher.address(), c.application);
+        ASSERT_TRUE(application->embedded());
+        if (c.heard) {
+            ASSERT_TRUE(await_speech(true));
+            ASSERT_TRUE(settle());
+            EXPECT_EQ(server.await(heard_before + 1).back(), menu);
+            application.reset();
+            EXPECT_TRUE(await_speech(false));
+        } else {
+            EXPECT_FALSE(await_speech(true, 1s));
+        }
+        stop_speech();
+        application.reset();
+        std::this_thread::sleep_for(200ms);  // what else might have come has come by now
+        EXPECT_EQ(server.heard().size(), heard_before + (c.heard ? 1 : 0));
+    }
 }
 
 // The server killed and a new one started on its socket between two moves: the next move is

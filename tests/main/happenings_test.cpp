@@ -118,6 +118,18 @@ INSTANTIATE_TEST_SUITE_P(
                   {{Priority::message, "new game, you play black"},
                    {Priority::text, "thinking for white"}},
                   {}},
+        HeardCase{
+            "WindowBackWhereThePlayerWasAsItCameBack",
+            [] {
+                return WindowBack{Whereabouts{GAME_MODE, chess::White, play({"e4", "e5"}), "",
+                                              KeyFocus::board, chess::E2}};
+            },
+            [] {
+                BOARD.reset();
+                app.SCREEN_MODE = MENU_MODE;
+            },
+            {{Priority::message, "brackwell, game: you play white, white to move, cursor e2"}},
+            {}},
         HeardCase{"EntryRefusedInTheBoardItWasTypedIn",
                   [] {
                       const chess::Position pinned = fen("4k3/4n3/8/8/8/8/4R3/4K3 b - - 0 1");

@@ -59,12 +59,18 @@ TEST(ChannelTest, MessagesReachTheServerInOrderWithTheirPriorities) {
         channel.say(Priority::message, "white pawn e2 to e4");
         channel.say(Priority::message, "black pawn e7 to e5");
         ASSERT_TRUE(await_settled(channel));
+        channel.say(Priority::away, "white knight g1 to f3");
+        channel.say(Priority::away, "black wins");
+        ASSERT_TRUE(await_settled(channel));
         EXPECT_EQ(channel.take_failure(), std::nullopt);
     }
-    EXPECT_EQ(server.await(4), (std::vector<Heard>{{"MESSAGE", "new game, you play white"},
-                                                   {"TEXT", "e2, white pawn"},
-                                                   {"MESSAGE", "white pawn e2 to e4"},
-                                                   {"MESSAGE", "black pawn e7 to e5"}}));
+    // The news while away goes as one message: the server would speak only the last of two.
+    EXPECT_EQ(server.await(5),
+              (std::vector<Heard>{{"MESSAGE", "new game, you play white"},
+                                  {"TEXT", "e2, white pawn"},
+                                  {"MESSAGE", "white pawn e2 to e4"},
+                                  {"MESSAGE", "black pawn e7 to e5"},
+                                  {"PROGRESS", "white knight g1 to f3. black wins"}}));
 }
 
 // While the server hangs, the channel queues without waiting; a newer text replaces every
@@ -239,6 +245,35 @@ TEST(ChannelTest, ANewerReadingAndACancelStopWhatTheServerSpeaks) {
     for (std::size_t i = 0; i + 1 < spoken.size(); ++i)
         EXPECT_TRUE(spoken[i].starts_with("reading"));
     EXPECT_EQ(channel.take_failure(), std::nullopt);
+}
+
+// The window goes away while the opponent's move is being spoken (a voice of 30 s a message)
+// and the result and a reading wait behind it: everything is cancelled at once, and the news
+// (the move, handed over and not ended; the result, still queued or handed over) is said again
+// after the cancel at progress priority as one message (of a series of progress messages the
+// server speaks only the last); the reading and an older move are not.
+TEST(ChannelTest, SteppingAsideKeepsTheNewsNotYetSpokenToItsEnd) {
+    SpeechServer server(30);
+    SKIP_WITHOUT(server);
+    Channel channel;
+    channel.say(Priority::message, "white pawn e2 to e4");
+    channel.say(Priority::message, "black queen d8 to h4, checkmate");
+    channel.say(Priority::message, "black wins by checkmate");
+    channel.say(Priority::reading, "white: king e1");
+    ASSERT_EQ(await_spoken(server, "white pawn e2 to e4").back(), "white pawn e2 to e4");
+    channel.step_aside({"black queen d8 to h4, checkmate", "black wins by checkmate"});
+    ASSERT_TRUE(await_settled(channel));
+    const std::vector<Heard> heard = server.await(5);
+    ASSERT_EQ(heard.size(), 5u) << testing::PrintToString(heard);
+    EXPECT_EQ(heard.back(),
+              (Heard{"PROGRESS", "black queen d8 to h4, checkmate. black wins by checkmate"}))
+        << testing::PrintToString(heard);
+    EXPECT_EQ(std::count_if(heard.begin(), heard.end(),
+                            [](const Heard& h) { return h.first == "PROGRESS"; }),
+              1);  // the reading and the older move are not said again
+    EXPECT_TRUE(server.received("CANCEL SELF"));
+    const std::string joined = "black queen d8 to h4, checkmate. black wins by checkmate";
+    EXPECT_EQ(await_spoken(server, joined).back(), joined);
 }
 
 using test::SsipServer;

@@ -30,8 +30,10 @@ namespace {
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
+using test::AccessibilityLauncher;
 using test::send_everywhere;
 using test::SessionBus;
+using test::StandInApplication;
 using test::StandInLauncher;
 
 // A bus that never answers, on a socket in a temporary directory: it takes every connection
@@ -496,6 +498,59 @@ TEST(ScreenReaderWatchTest, ABusThatMisbehavesEndsOnlyTheWatch) {
             for (int i = 0; i < 500 && !scripted->closed(); ++i) std::this_thread::sleep_for(10ms);
             EXPECT_TRUE(scripted->closed()) << "the watch's connection is still open";
         }
+    }
+}
+
+// A screen reader started without the desktop's switch (which stays off): the watch finds it
+// among the applications on the accessibility bus of at-spi2-core's own launcher, whether it
+// runs before the watch starts or comes after, and reports "off" again once it goes; other
+// applications, and one that never says its name, are not screen readers.
+TEST(ScreenReaderWatchTest, AScreenReaderOnTheAccessibilityBusIsOnAsTheSwitchIs) {
+    const struct {
+        const char* name;
+        const char* application;  // its name on the accessibility bus
+        bool mute;                // it never answers
+        bool before;              // it runs before the watch starts
+        bool reader;              // it is a screen reader
+    } cases[] = {
+        {"a screen reader comes and goes", "orca", false, false, true},
+        {"a screen reader that runs already", "orca", false, true, true},
+        {"another application", "gedit", false, false, false},
+        {"an application that hangs", "orca", true, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SessionBus bus;
+        if (!bus.running()) GTEST_SKIP() << "dbus-daemon cannot start here";
+        AccessibilityLauncher launcher(bus);
+        if (!launcher.failure().empty()) GTEST_SKIP() << launcher.failure();
+        std::optional<StandInApplication> application;
+        if (c.before) application.emplace(launcher.address(), c.application, c.mute);
+        ScreenReaderWatch watch(bus.address(), 2000ms, {});
+        auto state = next_report(watch);
+        ASSERT_TRUE(state);
+        EXPECT_EQ(state->enabled, c.before) << state->reason;
+        if (!c.before) {
+            application.emplace(launcher.address(), c.application, c.mute);
+            ASSERT_TRUE(application->embedded());
+            if (c.reader) {
+                state = next_report(watch);
+                ASSERT_TRUE(state);
+                EXPECT_TRUE(state->enabled) << state->reason;
+                EXPECT_EQ(state->reader, "orca");
+            } else {
+                std::this_thread::sleep_for(c.mute ? 5500ms : 500ms);  // its answer is past
+                EXPECT_FALSE(watch.take());
+            }
+        }
+        application.reset();
+        if (c.reader) {
+            state = next_report(watch);
+            ASSERT_TRUE(state);
+            EXPECT_FALSE(state->enabled) << state->reason;
+            EXPECT_TRUE(state->watching) << state->reason;
+        }
+        EXPECT_FALSE(fs::exists(bus.started()));
     }
 }
 

@@ -372,5 +372,34 @@ TEST(MoveLineWordsTest, TheLineAndEachCharacterTyped) {
         EXPECT_EQ(typed_character_words(character), words) << character;
 }
 
+// Where the player is on arrival: the screen, the side, the turn or the result, then the
+// cursor or the focused button, or nothing after the turn when neither shows.
+TEST(ArrivalWordsTest, SaysTheScreenTheSideTheTurnAndTheCursorOrFocus) {
+    const struct {
+        const char* name;
+        std::string words;
+        const char* expected;
+    } cases[] = {
+        {"the cursor", game_arrival_words(chess::White, play({}), "", chess::E2),
+         "brackwell, game: you play white, white to move, cursor e2"},
+        {"a button before the cursor",
+         game_arrival_words(chess::Black, play({"e4"}), "", chess::E7, "takeback"),
+         "brackwell, game: you play black, black to move, takeback"},
+        {"neither", game_arrival_words(chess::Black, play({"e4", "e5"}), "", std::nullopt),
+         "brackwell, game: you play black, white to move"},
+        {"in check", game_arrival_words(chess::White, play({"e4", "f5", "Qh5"}), "", chess::H5),
+         "brackwell, game: you play white, black to move, in check, cursor h5"},
+        {"an ended game",
+         game_arrival_words(chess::Black, play({"f3", "e5", "g4", "Qh4"}),
+                            "black wins by checkmate", chess::H4, "back to menu"),
+         "brackwell, game: you play black, black wins by checkmate, back to menu"},
+        {"the menu's focus", menu_arrival_words("play game as white"),
+         "brackwell, menu: play game as white"},
+        {"the menu without focus", menu_arrival_words(""),
+         "brackwell, menu: Down to choose a colour"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.words, c.expected) << c.name;
+}
+
 }  // namespace
 }  // namespace brackwell::speech

@@ -1,12 +1,17 @@
 // The desktop's accessibility switch on a session bus of a test's own: a private dbus-daemon,
 // and a stand-in for the accessibility launcher that answers whether the screen reader is on
-// and flips it with the launcher's PropertiesChanged signal, as the desktop's key does. A
-// header only: a suite that includes it links libdbus-1 (brackwell_test_a11y).
+// and flips it with the launcher's PropertiesChanged signal, as the desktop's key does; or the
+// desktop's real launcher (at-spi2-core's), with its accessibility bus, and a stand-in screen
+// reader that comes onto that bus as an application does and goes. A header only: a suite that
+// includes it links libdbus-1 (brackwell_test_a11y).
 #pragma once
 
 #include <dbus/dbus.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -18,6 +23,9 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
+
+extern char** environ;
 
 namespace brackwell::test {
 
@@ -61,6 +69,7 @@ class SessionBus {
     void freeze() { ::kill(pid_, SIGSTOP); }
     std::string address() const { return "unix:path=" + (dir_ / "bus").string(); }
     std::filesystem::path started() const { return dir_ / "a11y-started"; }
+    std::filesystem::path dir() const { return dir_; }
 
   private:
     std::filesystem::path dir_;
@@ -173,7 +182,18 @@ class StandInLauncher {
                 send_signal(connection_, properties_changed("org.a11y.Status", enabled_));
             }
             while (DBusMessage* call = dbus_connection_pop_message(connection_)) {
-                if (dbus_message_is_method_call(call, "org.freedesktop.DBus.Properties", "Get")) {
+                if (dbus_message_get_type(call) != DBUS_MESSAGE_TYPE_METHOD_CALL) {
+                    dbus_message_unref(call);
+                    continue;
+                }
+                if (!dbus_message_is_method_call(call, "org.freedesktop.DBus.Properties", "Get")) {
+                    // No accessibility bus here: the launcher's other methods are unknown.
+                    DBusMessage* error = dbus_message_new_error(call, DBUS_ERROR_UNKNOWN_METHOD,
+                                                                "the stand-in answers Get only");
+                    dbus_connection_send(connection_, error, nullptr);
+                    dbus_connection_flush(connection_);
+                    dbus_message_unref(error);
+                } else {
                     DBusMessage* reply = dbus_message_new_method_return(call);
                     DBusMessageIter top, variant;
                     dbus_message_iter_init_append(reply, &top);
@@ -193,6 +213,175 @@ class StandInLauncher {
     bool owned_ = false;
     bool enabled_;
     std::atomic<bool> wanted_, other_interface_{false};
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+// at-spi2-core's accessibility launcher on the test's own session bus, as a desktop starts it:
+// it owns org.a11y.Bus, runs the accessibility bus in the session bus's directory (whose
+// registry the first application starts), and says that neither the switch nor IsEnabled is on
+// (its settings in memory only). Gone with this object, its bus with it.
+class AccessibilityLauncher {
+  public:
+    explicit AccessibilityLauncher(const SessionBus& bus) {
+        const char* program = "/usr/libexec/at-spi-bus-launcher";
+        if (::access(program, X_OK) != 0) {
+            failure_ = "at-spi2-core's launcher is not installed";
+            return;
+        }
+        std::vector<std::string> args = {program, "--launch-immediately"};
+        std::vector<std::string> env = {
+            "DBUS_SESSION_BUS_ADDRESS=" + bus.address(), "XDG_RUNTIME_DIR=" + bus.dir().string(),
+            "HOME=" + bus.dir().string(), "GSETTINGS_BACKEND=memory", "PATH=/usr/bin:/bin"};
+        std::vector<char*> argv, envp;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        for (auto& e : env) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        if (posix_spawn(&pid_, program, &actions, nullptr, argv.data(), envp.data()) != 0) {
+            pid_ = -1;
+        }
+        posix_spawn_file_actions_destroy(&actions);
+        if (pid_ < 0) {
+            failure_ = "the accessibility launcher cannot start";
+            return;
+        }
+        DBusError error;
+        dbus_error_init(&error);
+        DBusConnection* connection = dbus_connection_open_private(bus.address().c_str(), &error);
+        if (!connection || !dbus_bus_register(connection, &error)) {
+            failure_ = "no session bus for the launcher";
+            dbus_error_free(&error);
+            return;
+        }
+        // Asked until it answers (its bus starts within a moment), for 10 s at most.
+        for (int i = 0; i < 500 && address_.empty(); ++i) {
+            DBusMessage* call = dbus_message_new_method_call("org.a11y.Bus", "/org/a11y/bus",
+                                                             "org.a11y.Bus", "GetAddress");
+            dbus_message_set_auto_start(call, FALSE);
+            DBusMessage* reply =
+                dbus_connection_send_with_reply_and_block(connection, call, 1000, &error);
+            dbus_message_unref(call);
+            const char* address = nullptr;
+            if (reply && dbus_message_get_args(reply, &error, DBUS_TYPE_STRING, &address,
+                                               DBUS_TYPE_INVALID)) {
+                address_ = address;
+            } else {
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+            if (reply) dbus_message_unref(reply);
+            dbus_error_free(&error);
+        }
+        dbus_connection_close(connection);
+        dbus_connection_unref(connection);
+        if (address_.empty()) failure_ = "the accessibility launcher gave no bus";
+    }
+    ~AccessibilityLauncher() {
+        if (pid_ <= 0) return;
+        ::kill(pid_, SIGTERM);  // it ends its bus; the registry ends with the bus
+        ::waitpid(pid_, nullptr, 0);
+    }
+    AccessibilityLauncher(const AccessibilityLauncher&) = delete;
+    AccessibilityLauncher& operator=(const AccessibilityLauncher&) = delete;
+
+    const std::string& failure() const { return failure_; }
+    // The accessibility bus's address, as GetAddress gives it.
+    const std::string& address() const { return address_; }
+
+  private:
+    pid_t pid_ = -1;
+    std::string failure_, address_;
+};
+
+// An application on the accessibility bus as a toolkit puts one there: it connects, answers
+// the Name of its root accessible with `name` ("orca": the screen reader) and embeds itself in
+// the registry, which tells every listener that a child came (starting the registry if need
+// be); it goes when this object goes, its connection closed. One that is `mute` never answers
+// a call (an application that hangs).
+class StandInApplication {
+  public:
+    StandInApplication(const std::string& a11y_address, std::string name, bool mute = false)
+        : name_(std::move(name)), mute_(mute) {
+        DBusError error;
+        dbus_error_init(&error);
+        connection_ = dbus_connection_open_private(a11y_address.c_str(), &error);
+        if (!connection_ || !dbus_bus_register(connection_, &error)) {
+            dbus_error_free(&error);
+            return;
+        }
+        DBusMessage* embed = dbus_message_new_method_call("org.a11y.atspi.Registry",
+                                                          "/org/a11y/atspi/accessible/root",
+                                                          "org.a11y.atspi.Socket", "Embed");
+        DBusMessageIter top, plug;
+        dbus_message_iter_init_append(embed, &top);
+        dbus_message_iter_open_container(&top, DBUS_TYPE_STRUCT, nullptr, &plug);
+        const char* unique = dbus_bus_get_unique_name(connection_);
+        const char* root = "/org/a11y/atspi/accessible/root";
+        dbus_message_iter_append_basic(&plug, DBUS_TYPE_STRING, &unique);
+        dbus_message_iter_append_basic(&plug, DBUS_TYPE_OBJECT_PATH, &root);
+        dbus_message_iter_close_container(&top, &plug);
+        DBusMessage* reply =
+            dbus_connection_send_with_reply_and_block(connection_, embed, 10000, &error);
+        dbus_message_unref(embed);
+        if (!reply) {
+            dbus_error_free(&error);
+            return;
+        }
+        dbus_message_unref(reply);
+        embedded_ = true;
+        thread_ = std::thread([this] { serve(); });
+    }
+    ~StandInApplication() {
+        stop_ = true;
+        if (thread_.joinable()) thread_.join();
+        if (connection_) {
+            dbus_connection_close(connection_);
+            dbus_connection_unref(connection_);
+        }
+    }
+    StandInApplication(const StandInApplication&) = delete;
+    StandInApplication& operator=(const StandInApplication&) = delete;
+
+    // Whether the registry took it.
+    bool embedded() const { return embedded_; }
+
+  private:
+    // Serves on its own thread, which alone uses the connection after the start.
+    void serve() {
+        while (!stop_) {
+            dbus_connection_read_write(connection_, 20);
+            while (DBusMessage* call = dbus_connection_pop_message(connection_)) {
+                if (!mute_ && dbus_message_get_type(call) == DBUS_MESSAGE_TYPE_METHOD_CALL) {
+                    answer(call);
+                }
+                dbus_message_unref(call);
+            }
+        }
+    }
+    // The Name of its root as a string in a variant; any other call an empty return.
+    void answer(DBusMessage* call) {
+        DBusMessage* reply = dbus_message_new_method_return(call);
+        if (dbus_message_is_method_call(call, "org.freedesktop.DBus.Properties", "Get")) {
+            DBusMessageIter top, variant;
+            dbus_message_iter_init_append(reply, &top);
+            dbus_message_iter_open_container(&top, DBUS_TYPE_VARIANT, "s", &variant);
+            const char* name = name_.c_str();
+            dbus_message_iter_append_basic(&variant, DBUS_TYPE_STRING, &name);
+            dbus_message_iter_close_container(&top, &variant);
+        }
+        dbus_connection_send(connection_, reply, nullptr);
+        dbus_connection_flush(connection_);
+        dbus_message_unref(reply);
+    }
+
+    std::string name_;
+    bool mute_;
+    DBusConnection* connection_ = nullptr;
+    bool embedded_ = false;
     std::atomic<bool> stop_{false};
     std::thread thread_;
 };

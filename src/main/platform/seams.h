@@ -17,7 +17,9 @@
 
 #include <ctime>
 #include <functional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "components/mouse.h"
 #include "components/shared.h"
@@ -98,6 +100,14 @@ class Speaker {
     // Stops the words being spoken and drops every one not yet spoken; what is said after it
     // is spoken as usual.
     virtual void silence() {}
+    // The same as the window goes away, but the words among `news` (the opponent's move, the
+    // result) not yet spoken to their end are said again, at speech::Priority::away.
+    virtual void step_aside(std::vector<std::string> news) {
+        static_cast<void>(news);
+        silence();
+    }
+    // The window is back: the away news not yet spoken to its end is said again, as a message.
+    virtual void come_back() {}
 };
 
 // The local date and time of day, read when a game is archived.

@@ -4,7 +4,9 @@
 #include <iostream>
 #include <memory>
 #include <string>
+#include <utility>
 #include <variant>
+#include <vector>
 
 #include "components/game/captures.h"
 #include "components/shared.h"
@@ -34,13 +36,25 @@ void say(Priority priority, std::string_view words) {
     seams.speech->say(priority, words);
 }
 
+std::string focus_words(KeyFocus focus);
+
+// Where the player is, in one sentence: the screen, the side, the turn or the result, and the
+// cursor or the focused button.
+std::string arrival_words(const Whereabouts& where) {
+    const std::string focus =
+        where.focus && *where.focus != KeyFocus::board ? focus_words(*where.focus) : "";
+    if (where.screen == MENU_MODE) return speech::menu_arrival_words(focus);
+    return speech::game_arrival_words(where.player, where.board, where.result, where.cursor, focus);
+}
+
 // The channel starts the user's own server when none runs, and never one that SPEECHD_ADDRESS
 // names (speech/channel.h). Its failure wakes a sleeping loop, which says it at once.
 void turn_on() {
     own_speaker = std::make_unique<ChannelSpeaker>(
         speech::ChannelOptions{.language = i18n::language(), .on_failure = wake_loop});
     seams.speech = own_speaker.get();
-    if (app.SCREEN_MODE == MENU_MODE) say(Priority::message, speech::menu_at_start());
+    // A window that is away hears where it is when it comes back.
+    if (!app.voice_away) say(Priority::message, arrival_words(whereabouts()));
 }
 
 // The words of the cursor's square, with the selection in mind.
@@ -48,11 +62,11 @@ std::string cursor_words(const CursorView& view) {
     return speech::cursor_words(view.board, view.square, view.selected, view.moves);
 }
 
-// The words of a focused button, or of the board's cursor.
-std::string focus_words(const FocusMoved& focus) {
-    switch (focus.focus) {
+// The words of a focused button (none for the board).
+std::string focus_words(KeyFocus focus) {
+    switch (focus) {
         case KeyFocus::board:
-            return focus.cursor ? cursor_words(*focus.cursor) : std::string();
+            return {};
         case KeyFocus::takeback:
             return speech::takeback_button();
         case KeyFocus::back_to_menu:
@@ -65,22 +79,35 @@ std::string focus_words(const FocusMoved& focus) {
     return {};
 }
 
+// The words of a focused button, or of the board's cursor.
+std::string focus_words(const FocusMoved& focus) {
+    if (focus.focus != KeyFocus::board) return focus_words(focus.focus);
+    return focus.cursor ? cursor_words(*focus.cursor) : std::string();
+}
+
 // The folder a saved game went to, as its path names it ("games").
 std::string folder_of(const std::string& path) {
     const std::string folder = std::filesystem::path(path).parent_path().string();
     return folder.empty() ? "." : folder;
 }
 
+// The check or mate a move gives, as its words end.
+speech::CheckMark mark_of(const MovePlayed& e) {
+    return e.mated     ? speech::CheckMark::checkmate
+           : e.checked ? speech::CheckMark::check
+                       : speech::CheckMark::none;
+}
+
 // What each happening says, and at which priority.
 void hear(const MovePlayed& e) {
-    const speech::CheckMark mark = e.mated     ? speech::CheckMark::checkmate
-                                   : e.checked ? speech::CheckMark::check
-                                               : speech::CheckMark::none;
+    const speech::CheckMark mark = mark_of(e);
     if (e.swaps_sides) {
         return say(Priority::message,
                    speech::swap_words(e.before.side_to_move(), e.before, e.move, mark));
     }
-    say(Priority::message, speech::move_words(e.before, e.move, mark));
+    const std::string words = speech::move_words(e.before, e.move, mark);
+    if (!e.by_player) app.news = {words};
+    say(Priority::message, words);
 }
 void hear(const OpponentThinking& e) { say(Priority::text, speech::thinking_words(e.machine)); }
 void hear(const TakenBack& e) { say(Priority::message, speech::takeback_words(e.before)); }
@@ -96,7 +123,10 @@ void hear(const Selected& e) {
 }
 void hear(const NothingSelected&) { say(Priority::text, speech::nothing_selected()); }
 void hear(const NotYours& e) { say(Priority::text, speech::not_yours_words(e.board, e.square)); }
-void hear(const ResultFound& e) { say(Priority::message, e.text); }
+void hear(const ResultFound& e) {
+    app.news.push_back(e.text);
+    say(Priority::message, e.text);
+}
 void hear(const GameSaved& e) {
     say(Priority::message, speech::saved_words(folder_of(e.path), e.local));
 }
@@ -132,6 +162,30 @@ void hear(const EntryRefused& e) {
 }
 void hear(const FocusMoved& e) { say(Priority::text, focus_words(e)); }
 void hear(const CursorMoved& e) { say(Priority::text, cursor_words(e.cursor)); }
+// Away, what is being said and all that waits goes at once, but the news not yet spoken to its
+// end, which is said again after what the screen reader says.
+void hear(const WindowLeft&) {
+    app.voice_away = true;
+    seams.speech->step_aside(std::exchange(app.news, {}));
+}
+void hear(const WindowBack& e) {
+    app.voice_away = false;
+    seams.speech->come_back();
+    say(Priority::message, arrival_words(e.where));
+}
+
+// While the window is away the screen reader speaks for the window that has the focus: only
+// the opponent's move and the result are said, once each, at the priority that lets it speak
+// first; its coming back is heard as ever.
+void hear_away(const Happening& what) {
+    if (const auto* move = std::get_if<MovePlayed>(&what); move && !move->by_player) {
+        say(Priority::away, speech::move_words(move->before, move->move, mark_of(*move)));
+    } else if (const auto* result = std::get_if<ResultFound>(&what)) {
+        say(Priority::away, result->text);
+    } else if (const auto* back = std::get_if<WindowBack>(&what)) {
+        hear(*back);
+    }
+}
 
 // The desktop's switch turned off: what is queued is dropped, and the line hung up.
 void turn_off() {
@@ -218,7 +272,13 @@ void stop_speech() {
 }
 
 void announce(const Happening& what) {
-    if (!seams.speech) return;
+    if (!seams.speech) {
+        // Speech off: the window's coming and going is still followed, for when it comes on.
+        if (std::holds_alternative<WindowLeft>(what)) app.voice_away = true;
+        if (std::holds_alternative<WindowBack>(what)) app.voice_away = false;
+        return;
+    }
+    if (app.voice_away) return hear_away(what);
     std::visit([](const auto& e) { hear(e); }, what);
 }
 
@@ -229,7 +289,9 @@ bool speech_key(const SDL_KeyboardEvent& key) {
     if (sym == SDLK_LCTRL || sym == SDLK_RCTRL) {
         seams.speech->silence();
     } else if (sym == SDLK_r) {
-        if (!app.last_message.empty()) seams.speech->say(Priority::answer, app.last_message);
+        // Before anything was said, where the player is.
+        if (app.last_message.empty()) app.last_message = arrival_words(whereabouts());
+        seams.speech->say(Priority::answer, app.last_message);
     } else if (app.SCREEN_MODE == GAME_MODE) {
         // Read on request, it is not what R repeats: that stays the game's last news.
         seams.speech->say(Priority::reading, answer_to(sym));

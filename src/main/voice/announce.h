@@ -38,6 +38,25 @@ void stop_speech();
 // `what` carries, at the priority of its kind (above); nothing while speech is off.
 void announce(const Happening& what);
 
+// The game's window lost the keyboard focus: what is being said and everything waiting is
+// cancelled at once, so that the screen reader's words for the other window come next. While
+// the window is away, only the opponent's move and the result are said, once each, at
+// speech's away priority (behind what the screen reader says).
+void window_left();
+
+// The window has the keyboard focus again after window_left(): where the player is, in one
+// sentence ("brackwell, game: you play white, white to move, cursor e2"), which speech also
+// says as it comes on, and R before anything else was said.
+void window_back();
+
+// The window's coming and going (WindowLeft, WindowBack): when it loses the keyboard focus,
+// what is being said and everything waiting is cancelled at once, so that the screen reader's
+// words for the other window come next; while it is away only the opponent's move and the
+// result are said, once each, at speech's away priority (behind what the screen reader says),
+// and the news cut by its going is said again so. Back, and as speech comes on, and on R before
+// anything else was said: where the player is, in one sentence ("brackwell, game: you play
+// white, white to move, cursor e2").
+
 // Ctrl, R and the question keys (above); false for any other key. A held key speaks once; the
 // questions say nothing on the menu.
 bool speech_key(const SDL_KeyboardEvent& key);

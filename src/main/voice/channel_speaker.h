@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "main/platform/seams.h"
 #include "speech/channel.h"
@@ -17,6 +18,8 @@ class ChannelSpeaker final : public Speaker {
         channel.say(priority, std::string(words));
     }
     void silence() override { channel.cancel(); }
+    void step_aside(std::vector<std::string> news) override { channel.step_aside(std::move(news)); }
+    void come_back() override { channel.come_back(); }
     speech::Channel channel;
 };
 
