@@ -5,11 +5,16 @@
 # file). Started with neither --speech nor --no-speech, the game is silent while no screen
 # reader runs; `orca --replace` (which sets IsEnabled, not the switch) brings its words; once
 # Orca has ended they stop again, and Escape ends the game with exit status 0. Skipped (77)
-# where Orca or at-spi2-core is not installed.
+# where Orca or at-spi2-core is not installed, and while another Orca runs for this user: its
+# --replace would end the user's own screen reader.
 set -euo pipefail
 game=$(realpath "$1")
 if ! command -v orca >/dev/null || [ ! -x /usr/libexec/at-spi-bus-launcher ]; then
   echo "SKIP: Orca or at-spi2-core is not installed"
+  exit 77
+fi
+if pgrep -u "$(id -u)" -x orca >/dev/null; then
+  echo "SKIP: another Orca runs for this user"
   exit 77
 fi
 work=$(mktemp -d)
