@@ -13,8 +13,8 @@ const CommandLine GAME_COMMAND_LINE{
     // (--speech, Tab, F11, ...) as they are, and each line under 80 columns.
     i18n::N_(
         "Usage: brackwell [--speech | --no-speech | --help | --version]\n"
-        "Play chess against a small built-in opponent. The game opens its window on the menu,\n"
-        "where you choose to play White or Black.\n"
+        "Play chess against a simple built-in opponent that looks one move ahead.\n"
+        "The game opens its window on the menu, where you choose to play White or Black.\n"
         "\n"
         "In the game:\n"
         "  left mouse button  select a piece of the side to move, then press a marked\n"
