@@ -117,10 +117,11 @@ TEST_P(Translation, KeepsEverySlotOfItsText) {
     }
 }
 
-// Lines written for a terminal (the help) stay under 80 columns in translation too.
+// Lines written for a terminal (the help) stay under 80 columns, in English and in translation.
 TEST_P(Translation, KeepsTerminalLinesUnder80Columns) {
     for (const PoEntry& e : entries) {
-        if (e.id.find('\n') == std::string::npos || widest_line(e.id) >= 80) continue;
+        if (e.id.find('\n') == std::string::npos) continue;
+        EXPECT_LT(widest_line(e.id), 80u) << e.id;
         for (const std::string& s : e.strings) EXPECT_LT(widest_line(s), 80u) << s;
     }
 }
