@@ -18,6 +18,8 @@
 #include "speech/words.h"
 #include "support/a11y_bus.h"
 #include "support/a11y_session.h"
+#include "support/output.h"
+#include "support/silent_bus.h"
 #include "support/speech_server.h"
 
 namespace brackwell::test {
@@ -356,6 +358,38 @@ TEST_F(SpeechDesktopTest, WhileAScreenReaderRunsTheGameIsOnTheAccessibilityBusAn
     ASSERT_TRUE(await_speech(false));
     EXPECT_FALSE(presence_reads());
     EXPECT_EQ(await_name(""), "");
+    stop_speech();
+}
+
+// An accessibility bus that accepts and never answers costs the presence only: while the
+// presence waits on it the voice says the keys' words, and once it has given up (saying so on
+// standard error) the voice goes on saying them.
+TEST_F(SpeechDesktopTest, AnAccessibilityBusThatNeverAnswersLeavesTheWordsToTheVoice) {
+    SpeechServer server;
+    if (!server.failure().empty()) GTEST_SKIP() << server.failure();
+    SessionBus bus;
+    if (!bus.running()) GTEST_SKIP() << "dbus-daemon cannot start here";
+    const SilentBus silent(SilentBus::mute);
+    StandInLauncher launcher(bus.address(), true, silent.address());
+    ASSERT_TRUE(launcher.owned());
+    const ScopedEnvironment session("DBUS_SESSION_BUS_ADDRESS", bus.address());
+    CapturedOutput err(std::cerr);
+
+    start_speech(std::nullopt);
+    ASSERT_TRUE(await_wake()) << "the desktop's first answer did not come";
+    ASSERT_TRUE(await_speech(true));
+    ASSERT_TRUE(settle());
+    mouse.point = {5, 595};
+    key(SDLK_DOWN);
+    EXPECT_EQ(server.await(2).back(), (Heard{"TEXT", speech::play_button(chess::White)}));
+    for (int i = 0; i < 1000 && err.str().find("accessibility bus") == std::string::npos; ++i) {
+        std::this_thread::sleep_for(10ms);
+        run_pass();
+    }
+    EXPECT_NE(err.str().find("brackwell: accessibility bus: "), std::string::npos);
+    EXPECT_FALSE(presence_reads());
+    key(SDLK_DOWN);
+    EXPECT_EQ(server.await(3).back(), (Heard{"TEXT", speech::play_button(chess::Black)}));
     stop_speech();
 }
 
