@@ -25,7 +25,8 @@ struct Shown {
     Role role = Role::push_button;
     std::string name;
     std::string text;
-    bool operator==(const Shown&) const = default;
+    // Where the keys are: the screen, the focused button or the cursor's square, the move line.
+    std::string place;
 };
 
 // The presence, from the screen reader's coming to its going, with what it was last told; a
@@ -44,14 +45,19 @@ Held held;
 // text), else a push button named as the voice names the keys' place: the focused button, the
 // board's cursor ("e2, white pawn"), or with nothing focused, what the voice says to a press.
 Shown wanted() {
+    const auto number = [](const auto& value) {
+        return value ? std::to_string(static_cast<int>(*value)) : std::string("-");
+    };
+    std::string place = std::to_string(static_cast<int>(app.SCREEN_MODE)) + ":" +
+                        number(app.key_focus) + ":" + number(app.cursor);
     if (app.move_line.open) {
-        return {Role::entry, speech::move_line_opened(), app.move_line.text};
+        return {Role::entry, speech::move_line_opened(), app.move_line.text, "line"};
     }
     std::string name = place_words();
     if (name.empty()) {
         name = app.SCREEN_MODE == MENU_MODE ? speech::menu_how_to() : speech::no_cursor();
     }
-    return {Role::push_button, std::move(name), {}};
+    return {Role::push_button, std::move(name), {}, std::move(place)};
 }
 
 a11y::Extents window_extents() {
@@ -82,11 +88,15 @@ void follow() {
         presence.window_extents(extents);
         held.extents = extents;
     }
+    // A new place is a new object, which the screen reader reads whole (its description, the
+    // last news, too); the same place renamed ("e4" as a piece arrives) keeps its object, so
+    // that the news told on it is not read twice.
     Shown now = wanted();
-    if (!held.shown || held.shown->role != now.role || held.shown->name != now.name) {
+    if (!held.shown || held.shown->place != now.place || held.shown->role != now.role) {
         presence.focus(now.role, now.name, now.text);
-    } else if (held.shown->text != now.text) {
-        presence.text(now.text);
+    } else {
+        if (held.shown->name != now.name) presence.rename(now.name);
+        if (held.shown->text != now.text) presence.text(now.text);
     }
     held.shown = std::move(now);
     const bool focused = !app.window_away;
