@@ -920,11 +920,14 @@ bool detail::Worker::offer(const Key& key, const std::function<void(bool)>& answ
         "org.a11y.atspi.DeviceEventController", "NotifyListenersSync");
     const Message call(raw);
     // The event as the registry takes it: type (0 pressed, 1 released), keysym, hardware
-    // code, modifiers, time, text, whether it is text.
+    // code, modifiers, time, text, whether it is text. The code and the modifiers go as 16-bit
+    // integers, "(uinnisb)", as libatspi and the toolkits send them: at-spi2-core 2.46's
+    // registry refuses its own introspection's "(uiuuisb)" with InvalidArgs.
     if (r >= 0) {
-        r = sd_bus_message_append(raw, "(uiuuisb)", std::uint32_t(key.pressed ? 0 : 1),
-                                  std::int32_t(key.keysym), key.keycode, key.modifiers, key.time_ms,
-                                  key.name.c_str(), int(key.is_text));
+        r = sd_bus_message_append(raw, "(uinnisb)", std::uint32_t(key.pressed ? 0 : 1),
+                                  std::int32_t(key.keysym), std::int16_t(key.keycode),
+                                  std::int16_t(key.modifiers), key.time_ms, key.name.c_str(),
+                                  int(key.is_text));
     }
     Offer& pending = offers.emplace_back(Offer{this, nullptr, answer});
     const auto on_reply = [](sd_bus_message* reply, void* userdata, sd_bus_error*) -> int {

@@ -26,6 +26,7 @@
 #include "main/screens/turn_flow.h"
 #include "main/startup.h"
 #include "main/voice/announce.h"
+#include "main/voice/presence.h"
 #include "main/voice/start_failure.h"
 
 namespace brackwell {
@@ -184,6 +185,7 @@ void run_pass() {
         game_pass();
     }
     follow_move_line();  // a line its game closed
+    follow_presence();
     end_pass_press();
     const int sound_due_ms = seams.sounds->close_when_silent();
     if (nothing_can_change()) {

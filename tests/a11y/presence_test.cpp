@@ -4,10 +4,13 @@
 // and nothing else.
 #include "a11y/presence.h"
 
+#include <dbus/dbus.h>
 #include <dirent.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <fstream>
 #include <future>
 #include <memory>
@@ -15,6 +18,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "a11y/tree.h"
@@ -214,6 +218,143 @@ TEST_F(PresenceTest, AKeyOfferedToTheRegistryIsAnswered) {
         ASSERT_EQ(answer.wait_for(5s), std::future_status::ready);
         EXPECT_FALSE(answer.get());
     }
+}
+
+// A screen reader's keystroke listener, as libatspi registers one with the registry: every key,
+// no modifier, pressed and released, synchronous and preemptive, not global. It takes Insert
+// and leaves every other key, and keeps the keysyms and codes it was told, in order.
+class KeystrokeListener {
+  public:
+    explicit KeystrokeListener(const std::string& address) {
+        connection_ = dbus_connection_open_private(address.c_str(), nullptr);
+        if (!connection_ || !dbus_bus_register(connection_, nullptr)) return;
+        DBusMessage* call = dbus_message_new_method_call(
+            "org.a11y.atspi.Registry", "/org/a11y/atspi/registry/deviceeventcontroller",
+            "org.a11y.atspi.DeviceEventController", "RegisterKeystrokeListener");
+        DBusMessageIter top, keys, mode;
+        dbus_message_iter_init_append(call, &top);
+        const char* path = PATH;
+        dbus_message_iter_append_basic(&top, DBUS_TYPE_OBJECT_PATH, &path);
+        dbus_message_iter_open_container(&top, DBUS_TYPE_ARRAY, "(iisi)", &keys);
+        dbus_message_iter_close_container(&top, &keys);
+        const dbus_uint32_t mask = 0, types = (1 << 0) | (1 << 1);
+        dbus_message_iter_append_basic(&top, DBUS_TYPE_UINT32, &mask);
+        dbus_message_iter_append_basic(&top, DBUS_TYPE_UINT32, &types);
+        dbus_message_iter_open_container(&top, DBUS_TYPE_STRUCT, nullptr, &mode);
+        const dbus_bool_t synchronous = TRUE, preemptive = TRUE, global = FALSE;
+        dbus_message_iter_append_basic(&mode, DBUS_TYPE_BOOLEAN, &synchronous);
+        dbus_message_iter_append_basic(&mode, DBUS_TYPE_BOOLEAN, &preemptive);
+        dbus_message_iter_append_basic(&mode, DBUS_TYPE_BOOLEAN, &global);
+        dbus_message_iter_close_container(&top, &mode);
+        DBusError error;
+        dbus_error_init(&error);
+        DBusMessage* reply =
+            dbus_connection_send_with_reply_and_block(connection_, call, 2000, &error);
+        dbus_message_unref(call);
+        if (dbus_error_is_set(&error)) why_ = error.message;
+        dbus_error_free(&error);
+        if (!reply) return;
+        // Its boolean is false without a display (no keys to grab there), and the listener is
+        // registered all the same; libatspi does not read it either.
+        dbus_message_unref(reply);
+        registered_ = true;
+        thread_ = std::thread([this] { serve(); });
+    }
+    ~KeystrokeListener() {
+        stop_ = true;
+        if (thread_.joinable()) thread_.join();
+        if (connection_) {
+            dbus_connection_close(connection_);
+            dbus_connection_unref(connection_);
+        }
+    }
+    bool registered() const { return registered_; }
+    std::string why() const { return why_; }
+    std::vector<std::pair<std::int32_t, std::int32_t>> told() {
+        const std::lock_guard lock(mutex_);
+        return told_;
+    }
+
+  private:
+    static constexpr const char* PATH = "/org/a11y/atspi/listeners/0";
+    void serve() {
+        while (!stop_) {
+            dbus_connection_read_write(connection_, 20);
+            while (DBusMessage* call = dbus_connection_pop_message(connection_)) {
+                if (dbus_message_is_method_call(call, "org.a11y.atspi.DeviceEventListener",
+                                                "NotifyEvent")) {
+                    answer(call);
+                }
+                dbus_message_unref(call);
+            }
+        }
+    }
+    // The event: type, keysym, code, modifiers, time, text, whether it is text.
+    void answer(DBusMessage* call) {
+        DBusMessageIter top, event;
+        dbus_message_iter_init(call, &top);
+        dbus_message_iter_recurse(&top, &event);
+        dbus_uint32_t type = 0;
+        dbus_int32_t keysym = 0;
+        dbus_message_iter_get_basic(&event, &type);
+        dbus_message_iter_next(&event);
+        dbus_message_iter_get_basic(&event, &keysym);
+        dbus_message_iter_next(&event);
+        // The registry passes the code on as it took it, 16 bits, or as its introspection has it.
+        std::int32_t code = -1;
+        if (dbus_message_iter_get_arg_type(&event) == DBUS_TYPE_INT16) {
+            dbus_int16_t value = 0;
+            dbus_message_iter_get_basic(&event, &value);
+            code = value;
+        } else if (dbus_message_iter_get_arg_type(&event) == DBUS_TYPE_UINT32) {
+            dbus_uint32_t value = 0;
+            dbus_message_iter_get_basic(&event, &value);
+            code = static_cast<std::int32_t>(value);
+        }
+        {
+            const std::lock_guard lock(mutex_);
+            told_.emplace_back(keysym, code);
+        }
+        DBusMessage* reply = dbus_message_new_method_return(call);
+        const dbus_bool_t taken = keysym == 0xff63 ? TRUE : FALSE;
+        dbus_message_append_args(reply, DBUS_TYPE_BOOLEAN, &taken, DBUS_TYPE_INVALID);
+        dbus_connection_send(connection_, reply, nullptr);
+        dbus_connection_flush(connection_);
+        dbus_message_unref(reply);
+    }
+    DBusConnection* connection_ = nullptr;
+    bool registered_ = false;
+    std::string why_;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+    std::mutex mutex_;
+    std::vector<std::pair<std::int32_t, std::int32_t>> told_;
+};
+
+// With a screen reader's listener there, the registry passes each offered key on to it with
+// its keysym and code, and its answer comes back: Insert taken, the others left to the game.
+TEST_F(PresenceTest, AKeyTheScreenReadersListenerTakesIsTaken) {
+    KeystrokeListener listener(session_.a11y_address());
+    ASSERT_TRUE(listener.registered()) << listener.why();
+    const struct {
+        Key key;
+        bool taken;
+    } cases[] = {
+        {{.keysym = 0xff63, .keycode = 118, .name = "Insert"}, true},
+        {{.keysym = 0x68, .keycode = 43, .name = "h", .is_text = true}, false},
+        {{.pressed = false, .keysym = 0xff63, .keycode = 118, .name = "Insert"}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key.name);
+        std::promise<bool> taken;
+        presence_->offer_key(c.key, [&taken](bool t) { taken.set_value(t); });
+        auto answer = taken.get_future();
+        ASSERT_EQ(answer.wait_for(5s), std::future_status::ready);
+        EXPECT_EQ(answer.get(), c.taken);
+    }
+    const std::vector<std::pair<std::int32_t, std::int32_t>> expected = {
+        {0xff63, 118}, {0x68, 43}, {0xff63, 118}};
+    EXPECT_EQ(listener.told(), expected);
 }
 
 // The worker's voluntary context switches, from /proc: each is one wake of its thread.

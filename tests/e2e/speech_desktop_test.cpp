@@ -5,15 +5,21 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "e2e/game_fixture.h"
 #include "main/voice/announce.h"
 #include "main/voice/channel_speaker.h"
+#include "main/voice/presence.h"
 #include "speech/words.h"
 #include "support/a11y_bus.h"
+#include "support/a11y_session.h"
+#include "support/output.h"
+#include "support/silent_bus.h"
 #include "support/speech_server.h"
 
 namespace brackwell::test {
@@ -221,6 +227,170 @@ TEST_F(SpeechDesktopTest, SpeechFollowsAScreenReaderOnTheAccessibilityBus) {
         std::this_thread::sleep_for(200ms);  // what else might have come has come by now
         EXPECT_EQ(server.heard().size(), heard_before + (c.heard ? 1 : 0));
     }
+}
+
+// The application "brackwell" on the accessibility bus, as a screen reader finds it.
+std::optional<Ref> game_application(A11yClient& client) {
+    for (const Ref& application : client.children(A11yClient::desktop())) {
+        if (client.property(application, "org.a11y.atspi.Accessible", "Name") == "brackwell") {
+            return application;
+        }
+    }
+    return std::nullopt;
+}
+
+// The name of the focused object in the game's frame; empty while there is none.
+std::string focused_name(A11yClient& client) {
+    const auto application = game_application(client);
+    const auto frame = application ? client.child_at(*application, 0) : std::nullopt;
+    const auto object = frame ? client.child_at(*frame, 0) : std::nullopt;
+    return object ? client.property(*object, "org.a11y.atspi.Accessible", "Name") : "";
+}
+
+// The news the game told the screen reader (its focused object's description), in order, up to
+// `last`, or all that came within five seconds.
+std::vector<std::string> news_until(A11yClient& client, const std::string& last) {
+    std::vector<std::string> news;
+    const auto end = std::chrono::steady_clock::now() + 5s;
+    for (std::size_t events = 1;
+         (news.empty() || news.back() != last) && std::chrono::steady_clock::now() < end;
+         ++events) {
+        news.clear();
+        const auto heard = client.heard(events);
+        for (const auto& event : heard) {
+            if (event.member == "PropertyChange" && event.detail == "accessible-description") {
+                news.push_back(event.value);
+            }
+        }
+        events = heard.size();
+    }
+    return news;
+}
+
+// While a screen reader runs the game is on the accessibility bus as "brackwell": its focused
+// object follows the keys through the menu, into a game and through a move, named as the voice
+// names them; the moves and the result reach a listener on the bus in the order played, in the
+// voice's words; and none of it is said by the speech line too (heard once). When the screen reader
+// goes, so does the presence, and the line speaks again as speech comes on anew.
+TEST_F(SpeechDesktopTest, WhileAScreenReaderRunsTheGameIsOnTheAccessibilityBusAndHeardOnce) {
+    SpeechServer server;
+    if (!server.failure().empty()) GTEST_SKIP() << server.failure();
+    SessionBus bus;
+    if (!bus.running()) GTEST_SKIP() << "dbus-daemon cannot start here";
+    AccessibilityLauncher launcher(bus);
+    if (!launcher.failure().empty()) GTEST_SKIP() << launcher.failure();
+    const ScopedEnvironment session("DBUS_SESSION_BUS_ADDRESS", bus.address());
+    start_speech(std::nullopt);
+    ASSERT_TRUE(await_wake()) << "the desktop's first answer did not come";
+    run_pass();
+    std::optional<StandInApplication> reader;
+    reader.emplace(launcher.address(), "orca");
+    ASSERT_TRUE(reader->embedded());
+    ASSERT_TRUE(await_speech(true));
+    for (int i = 0; i < 500 && !presence_reads(); ++i) {
+        std::this_thread::sleep_for(10ms);
+        run_pass();
+    }
+    ASSERT_TRUE(presence_reads()) << "the presence did not come on the bus";
+    ASSERT_TRUE(settle());
+    const std::size_t heard_before = server.heard().size();  // the menu's words, as speech came on
+
+    A11yClient client(launcher.address());
+    const auto await_name = [&](const std::string& name) {
+        std::string seen;
+        for (int i = 0; i < 300 && (seen = focused_name(client)) != name; ++i) {
+            std::this_thread::sleep_for(10ms);
+        }
+        return seen;
+    };
+    EXPECT_EQ(await_name(speech::menu_how_to()), speech::menu_how_to());
+    const auto application = game_application(client);
+    ASSERT_TRUE(application);
+    client.listen(application->bus);
+    key(SDLK_DOWN);
+    EXPECT_EQ(await_name(speech::play_button(chess::White)), speech::play_button(chess::White));
+    key(SDLK_RETURN);  // the game, as White
+    key(SDLK_UP);      // the cursor comes on e2
+    const std::string e2 = speech::cursor_words(BOARD, *chess::parse_square("e2"), {}, {});
+    EXPECT_EQ(await_name(e2), e2);
+    key(SDLK_UP);
+    key(SDLK_DOWN);
+    key(SDLK_SPACE);  // e2 selected
+    key(SDLK_UP);
+    key(SDLK_UP);
+    key(SDLK_SPACE);  // e4
+    ASSERT_EQ(BOARD.move_history().size(), 1U);
+    const std::string e4 = speech::cursor_words(BOARD, *chess::parse_square("e4"), {}, {});
+    EXPECT_EQ(await_name(e4), e4);
+    // Black's moves made in the opponent's pause swap the sides, to the mate of White's queen.
+    mouse.point = OFF_BOARD;
+    play_all({"g5", "d4", "f6", "Qh5"});
+    run_pass();  // the result
+    ASSERT_TRUE(app.game_over);
+    ASSERT_TRUE(settle());
+    std::this_thread::sleep_for(200ms);  // what else might have come has come by now
+    EXPECT_EQ(server.heard().size(), heard_before) << "the speech line spoke beside the presence";
+
+    std::vector<std::string> expected;
+    chess::Position before;
+    std::vector<std::string> played;
+    for (const char* san : {"e4", "g5", "d4", "f6", "Qh5"}) {
+        const chess::Move move = chess::parse_san(before, san);
+        expected.push_back(played.empty()
+                               ? speech::move_words(before, move)
+                               : speech::swap_words(before.side_to_move(), before, move));
+        played.emplace_back(san);
+        before = test::play(played);
+    }
+    expected.push_back(board_result().text);
+    // Between them come the game's start, the selections and "thinking", as the voice says them.
+    const std::vector<std::string> news = news_until(client, expected.back());
+    ASSERT_FALSE(news.empty());
+    EXPECT_EQ(news.front(), speech::game_start_words(chess::White));
+    std::vector<std::string> moves_and_result;
+    std::copy_if(news.begin(), news.end(), std::back_inserter(moves_and_result),
+                 [&](const std::string& each) {
+                     return std::find(expected.begin(), expected.end(), each) != expected.end();
+                 });
+    EXPECT_EQ(moves_and_result, expected);
+
+    reader.reset();
+    ASSERT_TRUE(await_speech(false));
+    EXPECT_FALSE(presence_reads());
+    EXPECT_EQ(await_name(""), "");
+    stop_speech();
+}
+
+// An accessibility bus that accepts and never answers costs the presence only: while the
+// presence waits on it the voice says the keys' words, and once it has given up (saying so on
+// standard error) the voice goes on saying them.
+TEST_F(SpeechDesktopTest, AnAccessibilityBusThatNeverAnswersLeavesTheWordsToTheVoice) {
+    SpeechServer server;
+    if (!server.failure().empty()) GTEST_SKIP() << server.failure();
+    SessionBus bus;
+    if (!bus.running()) GTEST_SKIP() << "dbus-daemon cannot start here";
+    const SilentBus silent(SilentBus::mute);
+    StandInLauncher launcher(bus.address(), true, silent.address());
+    ASSERT_TRUE(launcher.owned());
+    const ScopedEnvironment session("DBUS_SESSION_BUS_ADDRESS", bus.address());
+    CapturedOutput err(std::cerr);
+
+    start_speech(std::nullopt);
+    ASSERT_TRUE(await_wake()) << "the desktop's first answer did not come";
+    ASSERT_TRUE(await_speech(true));
+    ASSERT_TRUE(settle());
+    mouse.point = {5, 595};
+    key(SDLK_DOWN);
+    EXPECT_EQ(server.await(2).back(), (Heard{"TEXT", speech::play_button(chess::White)}));
+    for (int i = 0; i < 1000 && err.str().find("accessibility bus") == std::string::npos; ++i) {
+        std::this_thread::sleep_for(10ms);
+        run_pass();
+    }
+    EXPECT_NE(err.str().find("brackwell: accessibility bus: "), std::string::npos);
+    EXPECT_FALSE(presence_reads());
+    key(SDLK_DOWN);
+    EXPECT_EQ(server.await(3).back(), (Heard{"TEXT", speech::play_button(chess::Black)}));
+    stop_speech();
 }
 
 // The server killed and a new one started on its socket between two moves: the next move is

@@ -139,11 +139,12 @@ inline void send_everywhere(DBusConnection* from, const char* interface) {
 
 // The accessibility launcher's stand-in: owns org.a11y.Bus on `bus` and answers Get of
 // org.a11y.Status ScreenReaderEnabled with `enabled` until stopped; set() flips the switch as
-// the desktop's key does, with its PropertiesChanged.
+// the desktop's key does, with its PropertiesChanged. GetAddress is answered with
+// `accessibility_bus` where one is given.
 class StandInLauncher {
   public:
-    StandInLauncher(const std::string& address, bool enabled)
-        : enabled_(enabled), wanted_(enabled) {
+    StandInLauncher(const std::string& address, bool enabled, std::string accessibility_bus = {})
+        : enabled_(enabled), accessibility_bus_(std::move(accessibility_bus)), wanted_(enabled) {
         DBusError error;
         dbus_error_init(&error);
         connection_ = dbus_connection_open_private(address.c_str(), &error);
@@ -186,7 +187,16 @@ class StandInLauncher {
                     dbus_message_unref(call);
                     continue;
                 }
-                if (!dbus_message_is_method_call(call, "org.freedesktop.DBus.Properties", "Get")) {
+                if (!accessibility_bus_.empty() &&
+                    dbus_message_is_method_call(call, "org.a11y.Bus", "GetAddress")) {
+                    DBusMessage* reply = dbus_message_new_method_return(call);
+                    const char* text = accessibility_bus_.c_str();
+                    dbus_message_append_args(reply, DBUS_TYPE_STRING, &text, DBUS_TYPE_INVALID);
+                    dbus_connection_send(connection_, reply, nullptr);
+                    dbus_connection_flush(connection_);
+                    dbus_message_unref(reply);
+                } else if (!dbus_message_is_method_call(call, "org.freedesktop.DBus.Properties",
+                                                        "Get")) {
                     // No accessibility bus here: the launcher's other methods are unknown.
                     DBusMessage* error = dbus_message_new_error(call, DBUS_ERROR_UNKNOWN_METHOD,
                                                                 "the stand-in answers Get only");
@@ -212,6 +222,7 @@ class StandInLauncher {
     DBusConnection* connection_ = nullptr;
     bool owned_ = false;
     bool enabled_;
+    std::string accessibility_bus_;
     std::atomic<bool> wanted_, other_interface_{false};
     std::atomic<bool> stop_{false};
     std::thread thread_;

@@ -3,8 +3,9 @@
 # private desktop of the test's own (Xvfb, a session bus, at-spi2-core's launcher as the bus
 # starts it, speech-dispatcher on a socket of its own whose voice writes what it is given to a
 # file). Started with neither --speech nor --no-speech, the game is silent while no screen
-# reader runs; `orca --replace` (which sets IsEnabled, not the switch) brings its words; once
-# Orca has ended they stop again, and Escape ends the game with exit status 0. Skipped (77)
+# reader runs; `orca --replace` (which sets IsEnabled, not the switch) brings its words, then
+# Orca finds the game on the accessibility bus, says the window's name and reads a move played
+# from the keys, which the game's own line does not say too; once Orca has ended they stop again, and Escape ends the game with exit status 0. Skipped (77)
 # where Orca or at-spi2-core is not installed, and while another Orca runs for this user: its
 # --replace would end the user's own screen reader.
 set -euo pipefail
@@ -93,13 +94,24 @@ orca_pid=$!
 await_spoken "$menu_words" 20 || fail "the game did not speak once Orca ran"
 xdotool key --window "$wid" Down
 await_spoken "play game as white" 5 || fail "a focused button was not said while Orca ran"
+# The game is on the accessibility bus: Orca says the window's name and reads the game, and the
+# game's own line is silent, so each of the words is heard once.
+await_spoken "brackwell frame" 5 || fail "Orca did not say the window's name"
+xdotool key --window "$wid" Return Up
+await_spoken "e2, white pawn" 5 || fail "the cursor was not said"
+xdotool key --window "$wid" space Up Up space
+await_spoken "white pawn e2 to e4" 5 || fail "the move was not said"
+sleep 1 # what else might have come has come by now
+[ "$(grep -c "^white pawn e2 to e4" "$work/spoken.txt")" -eq 1 ] || fail "the move was said twice"
 
 kill "$orca_pid"
 await_exit "$orca_pid" 10 || fail "Orca did not end"
 orca_pid=""
 sleep 2  # the game has heard of it by now
+lines=$(wc -l <"$work/spoken.txt")
 xdotool key --window "$wid" Down
-! await_spoken "play game as black" 2 || fail "the game still spoke after Orca ended"
+sleep 2
+[ "$(wc -l <"$work/spoken.txt")" -eq "$lines" ] || fail "the game still spoke after Orca ended"
 
 xdotool key --window "$wid" Escape
 status=0

@@ -16,6 +16,7 @@
 #include "main/platform/shell.h"
 #include "main/screens/game_screen.h"
 #include "main/voice/channel_speaker.h"
+#include "main/voice/presence.h"
 #include "speech/screen_reader.h"
 #include "speech/words.h"
 
@@ -29,11 +30,23 @@ using speech::Priority;
 // made: objects with threads of their own, which live from start_speech to stop_speech.
 std::unique_ptr<speech::ScreenReaderWatch> desktop_switch;
 std::unique_ptr<ChannelSpeaker> own_speaker;
+// Speech follows the desktop's switch (no --speech); else the watch serves the presence only.
+bool follows_switch = false;
+// The watch's last word: a screen reader runs, or the switch is on.
+bool reader_runs = false;
+
+// Heard once: while the screen reader reads the game through the presence, the news goes to
+// it, not to the speech line. The away priority stays on the line: the screen reader presents
+// only the window that has the focus.
+void speak(Priority priority, std::string_view words) {
+    if (priority != Priority::away && presence_reads()) return presence_news(words);
+    seams.speech->say(priority, words);
+}
 
 void say(Priority priority, std::string_view words) {
     if (!seams.speech) return;
     if (priority != Priority::text) app.last_message = words;
-    seams.speech->say(priority, words);
+    speak(priority, words);
 }
 
 std::string focus_words(KeyFocus focus);
@@ -148,20 +161,29 @@ void hear(const MoveLineUnavailable& e) {
         e.game_over ? speech::move_line_game_over() : speech::move_line_on_menu());
 }
 // A newer echo replaces an older one not yet spoken, as a reading does; it is not what R
-// repeats.
+// repeats. The screen reader echoes the keys itself, and the presence's entry has the text.
 void hear(const CharacterTyped& e) {
-    seams.speech->say(Priority::reading, speech::typed_character_words(e.character));
+    if (!presence_reads()) {
+        seams.speech->say(Priority::reading, speech::typed_character_words(e.character));
+    }
 }
 // The character Backspace deleted, said as a screen reader says it: as it was typed.
 void hear(const CharacterErased& e) {
-    seams.speech->say(Priority::reading, speech::typed_character_words(e.character));
+    if (!presence_reads()) {
+        seams.speech->say(Priority::reading, speech::typed_character_words(e.character));
+    }
 }
 void hear(const MoveLineClosed&) { say(Priority::answer, speech::move_line_closed()); }
 void hear(const EntryRefused& e) {
     say(Priority::answer, speech::entry_refused_words(e.board, e.text, e.entry));
 }
-void hear(const FocusMoved& e) { say(Priority::text, focus_words(e)); }
-void hear(const CursorMoved& e) { say(Priority::text, cursor_words(e.cursor)); }
+// The presence's focused object follows the keys' place itself: the screen reader says it.
+void hear(const FocusMoved& e) {
+    if (!presence_reads()) say(Priority::text, focus_words(e));
+}
+void hear(const CursorMoved& e) {
+    if (!presence_reads()) say(Priority::text, cursor_words(e.cursor));
+}
 // Away, what is being said and all that waits goes at once, but the news not yet spoken to its
 // end, which is said again after what the screen reader says.
 void hear(const WindowLeft&) {
@@ -243,20 +265,22 @@ bool is_speech_key(SDL_Keycode key) {
 
 void start_speech(std::optional<bool> wanted) {
     if (seams.speech) return;
-    if (!wanted) {
-        desktop_switch =
-            std::make_unique<speech::ScreenReaderWatch>(speech::SCREEN_READER_TIMEOUT, wake_loop);
-    } else if (*wanted) {
-        turn_on();
-    }
+    if (wanted == false) return;
+    follows_switch = !wanted;
+    reader_runs = false;
+    desktop_switch =
+        std::make_unique<speech::ScreenReaderWatch>(speech::SCREEN_READER_TIMEOUT, wake_loop);
+    if (wanted == true) turn_on();
 }
 
 void speech_pass() {
     if (desktop_switch) {
         std::optional<bool> enabled;
         while (const auto state = desktop_switch->take()) enabled = state->enabled;
-        if (enabled == true && !seams.speech) turn_on();
-        if (enabled == false) turn_off();
+        if (enabled) reader_runs = *enabled;
+        if (follows_switch && enabled == true && !seams.speech) turn_on();
+        if (follows_switch && enabled == false) turn_off();
+        presence_pass(reader_runs && seams.speech);
     }
     if (auto* line = dynamic_cast<ChannelSpeaker*>(seams.speech)) {
         if (const auto failure = line->channel.take_failure()) {
@@ -266,7 +290,9 @@ void speech_pass() {
 }
 
 void stop_speech() {
+    end_presence();
     desktop_switch.reset();
+    reader_runs = false;
     if (seams.speech == own_speaker.get()) seams.speech = nullptr;
     own_speaker.reset();
 }
@@ -282,6 +308,13 @@ void announce(const Happening& what) {
     std::visit([](const auto& e) { hear(e); }, what);
 }
 
+std::string place_words() {
+    if (!app.key_focus) return {};
+    if (*app.key_focus != KeyFocus::board) return focus_words(*app.key_focus);
+    if (!app.cursor) return {};
+    return cursor_words(CursorView{BOARD, *app.cursor, app.sel_square, app.piece_moves});
+}
+
 bool speech_key(const SDL_KeyboardEvent& key) {
     const SDL_Keycode sym = key.keysym.sym;
     if (!is_speech_key(sym)) return false;
@@ -291,10 +324,10 @@ bool speech_key(const SDL_KeyboardEvent& key) {
     } else if (sym == SDLK_r) {
         // Before anything was said, where the player is.
         if (app.last_message.empty()) app.last_message = arrival_words(whereabouts());
-        seams.speech->say(Priority::answer, app.last_message);
+        speak(Priority::answer, app.last_message);
     } else if (app.SCREEN_MODE == GAME_MODE) {
         // Read on request, it is not what R repeats: that stays the game's last news.
-        seams.speech->say(Priority::reading, answer_to(sym));
+        speak(Priority::reading, answer_to(sym));
     }
     return true;
 }

@@ -16,6 +16,7 @@
 #include <SDL.h>
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "main/happenings.h"
@@ -23,8 +24,11 @@
 namespace brackwell {
 
 // Turns speech on (true), off (false), or as the desktop's screen reader is (none: its switch
-// followed on a thread of its own; speech_pass turns speech on and off as it flips). A speaker a
-// test has put in the seam stays as it is. Never waits.
+// followed on a thread of its own; speech_pass turns speech on and off as it flips). Unless it
+// is off, the screen reader is watched for the presence on the accessibility bus
+// (voice/presence.h): while that reads the game, the news goes to it and not to the speech
+// line, and when it ends the speech line says it again. A speaker a test has put in the seam
+// stays as it is. Never waits.
 void start_speech(std::optional<bool> wanted);
 
 // Once a pass: follows the desktop's switch, and writes "brackwell: no speech: <reason>" once
@@ -56,6 +60,10 @@ void window_back();
 // and the news cut by its going is said again so. Back, and as speech comes on, and on R before
 // anything else was said: where the player is, in one sentence ("brackwell, game: you play
 // white, white to move, cursor e2").
+
+// The words the voice says for the keys' place as it stands: the focused button, or the board's
+// cursor with the selection in mind ("e2, white pawn"); empty with nothing focused.
+std::string place_words();
 
 // Ctrl, R and the question keys (above); false for any other key. A held key speaks once; the
 // questions say nothing on the menu.
