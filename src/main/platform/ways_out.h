@@ -36,6 +36,16 @@ bool is_window_destroyed(const SDL_Event& event);
 // the last call.
 bool take_quit_signal();
 
+// Held by the frame clock while it sleeps in SDL's wait for events on the loop's thread: a quit
+// signal then also interrupts the wait itself, so that it wakes even where SDL's own wake cannot
+// come (an X server that does not run).
+struct AsleepInWait {
+    AsleepInWait();
+    ~AsleepInWait();
+    AsleepInWait(const AsleepInWait&) = delete;
+    AsleepInWait& operator=(const AsleepInWait&) = delete;
+};
+
 // What leaving keeps of the game: `archive` archives a finished game still on the screen and
 // says whether that went well (archive_before_exit, middle.h, which start-up hands in; the
 // platform knows nothing of the game).
@@ -45,5 +55,10 @@ void keep_game_on_leaving(bool (*archive)());
 // that is still on the screen (keep_game_on_leaving) the first time, and gives the exit status
 // every time: 0, or 1 when that save failed.
 int leave_game();
+
+// Once the game is left after a quit signal, the rest of the end (the speech, the window, SDL)
+// is given a time limit: a display that does not answer would keep the window's teardown waiting
+// for ever, and the program ends with leave_game's status when the limit passes.
+void bound_the_end();
 
 }  // namespace brackwell
