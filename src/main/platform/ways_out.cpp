@@ -38,7 +38,7 @@ int signal_pipe[2] = {-1, -1};
 // The thread of the frame loop, and whether it is asleep in SDL's wait (AsleepInWait).
 pthread_t loop_thread{};
 std::atomic<bool> loop_asleep{false};
-// The loop's end was a quit signal: what follows the save is given a time limit (bound_the_end).
+// The loop's end was a quit signal: what follows the save is given a time limit (EndLimit).
 bool ended_by_signal = false;
 
 // How often the signal thread knocks on a loop that has not yet taken its quit signal.
@@ -189,15 +189,26 @@ int leave_game() {
     return *exit_status;
 }
 
-void bound_the_end() {
+EndLimit::EndLimit() {
     if (!ended_by_signal || !exit_status) return;
     const int status = *exit_status;
-    std::thread([status] {
-        std::this_thread::sleep_for(END_LIMIT);
+    watch_ = std::thread([this, status] {
+        std::unique_lock<std::mutex> lock(lock_);
+        if (ended_.wait_for(lock, END_LIMIT, [this] { return done_; })) return;
         std::cout.flush();
         std::cerr.flush();
         std::_Exit(status);
-    }).detach();
+    });
+}
+
+EndLimit::~EndLimit() {
+    if (!watch_.joinable()) return;
+    {
+        const std::lock_guard<std::mutex> lock(lock_);
+        done_ = true;
+    }
+    ended_.notify_one();
+    watch_.join();
 }
 
 }  // namespace brackwell

@@ -17,6 +17,10 @@
 
 #include <SDL.h>
 
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 namespace brackwell {
 
 // Installs the handlers of the quit signals and ignores SIGPIPE. Until watch_ways_out, a quit
@@ -56,9 +60,22 @@ void keep_game_on_leaving(bool (*archive)());
 // every time: 0, or 1 when that save failed.
 int leave_game();
 
-// Once the game is left after a quit signal, the rest of the end (the speech, the window, SDL)
-// is given a time limit: a display that does not answer would keep the window's teardown waiting
-// for ever, and the program ends with leave_game's status when the limit passes.
-void bound_the_end();
+// Held over the rest of the end once the game is left (leave_game): after a quit signal, that
+// rest (the speech, the window, SDL) has a time limit, as a display that does not answer would
+// keep the window's teardown waiting for ever; when the limit passes, the program ends at once
+// with leave_game's status. After any other way out it does nothing.
+class EndLimit {
+  public:
+    EndLimit();
+    ~EndLimit();
+    EndLimit(const EndLimit&) = delete;
+    EndLimit& operator=(const EndLimit&) = delete;
+
+  private:
+    std::mutex lock_;
+    std::condition_variable ended_;
+    bool done_ = false;
+    std::thread watch_;
+};
 
 }  // namespace brackwell
