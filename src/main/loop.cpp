@@ -225,7 +225,11 @@ int run_program(const std::function<void()>& prepare, std::optional<bool> speech
     // A finished game left on the screen is archived as "back to menu" would; if that fails, its
     // text is on standard error and the status tells.
     const int status = leave_game();
-    stop_speech();
+    {
+        const EndLimit limit;
+        stop_speech();
+        program.reset();
+    }
     return status;
 }
 

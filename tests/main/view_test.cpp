@@ -318,6 +318,8 @@ TEST_P(ScaledWindowTest, APartialPresentShowsExactlyWhatAWholeOneShows) {
          [&] { mouse.point = in_window(off); }},
         {"a selection's markers", [&] { mouse.point = in_window(e2); },
          [&] { press(in_window(e2)); }},
+        {"the hover light onto a marker, the selection kept", [] {},
+         [&] { mouse.point = in_window(e4); }},
         {"the selection given up", [] {}, [&] { press(in_window(off)); }},
         {"a game button lit", [] {},
          [&] { mouse.point = in_window(centre_of(TAKEBACK_BUTTON_RECT)); }},

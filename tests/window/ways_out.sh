@@ -6,7 +6,9 @@
 # tests/main/quit_test.cpp.)
 # - A finished game on the screen (the near-mate program: "play game as white", h5, f7 give
 #   Qxf7#), ended by SIGHUP, the window destroyed from outside (xdotool windowclose) or the X
-#   server killed: status 0, and games/ holds exactly one .pgn, with Qxf7# and 1-0.
+#   server killed: status 0, and games/ holds exactly one .pgn, with Qxf7# and 1-0. The same for
+#   SIGTERM while the X server is stopped (SIGSTOP, a server that does not answer): the game is
+#   saved and the program ends within 5 s, the server still stopped.
 # - A running game (only "play game as white"), ended by SIGHUP, windowclose or the X server
 #   killed: status 0, and no games/.
 # - A finished game that cannot be saved (a plain file named games), ended by the X server
@@ -26,7 +28,7 @@ game=$(realpath "$2")
 silent_server=$(realpath "$3")
 
 cases=(
-  "finished sighup" "finished windowclose" "finished x-killed"
+  "finished sighup" "finished windowclose" "finished x-killed" "finished x-stopped"
   "running sighup" "running windowclose" "running x-killed"
   "unsaved x-killed"
   "no-display unset" "no-display no-server"
@@ -45,6 +47,7 @@ read -r state way <<<"$name"
 work=$(mktemp -d)
 cleanup() {
   [ -z "${game_pid:-}" ] || kill -9 "$game_pid" 2>/dev/null || true
+  [ -z "${xvfb_pid:-}" ] || kill -CONT "$xvfb_pid" 2>/dev/null || true
   [ -z "${server_pid:-}" ] || kill "$server_pid" 2>/dev/null || true
   [ -z "${x_socket:-}" ] || rm -f "$x_socket" "$x_lock"
   [ -z "${xvfb_pid:-}" ] || kill "$xvfb_pid" 2>/dev/null || true
@@ -80,6 +83,13 @@ end_by() {
       kill "$xvfb_pid"
       wait "$xvfb_pid" 2>/dev/null || true
       xvfb_pid=""
+      ;;
+    x-stopped)
+      # SDL's own wake of the sleeping loop and the window's teardown both go through the
+      # server: neither may be waited for.
+      kill -STOP "$xvfb_pid"
+      kill -TERM "$game_pid"
+      await_exit "$game_pid" 5 || fail "still running 5 s after SIGTERM, the X server stopped"
       ;;
     *) fail "no such way out" ;;
   esac

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "main/platform/ways_out.h"
+
 namespace brackwell {
 
 SdlFrameClock::SdlFrameClock(int per_second)
@@ -27,10 +29,13 @@ void SdlFrameClock::wait_frame() {
 // SDL's wait sleeps in the display connection's poll (X11, Wayland) until an event or an
 // SDL_PushEvent from any thread wakes it.
 void SdlFrameClock::wait_event(int timeout_ms) {
-    if (timeout_ms < 0) {
-        SDL_WaitEvent(nullptr);
-    } else {
-        SDL_WaitEventTimeout(nullptr, timeout_ms);
+    {
+        const AsleepInWait asleep;
+        if (timeout_ms < 0) {
+            SDL_WaitEvent(nullptr);
+        } else {
+            SDL_WaitEventTimeout(nullptr, timeout_ms);
+        }
     }
     pace_after_wake();
 }
@@ -62,7 +67,10 @@ int SdlFrameClock::sleep_frames(int frames, int timeout_ms) {
     const Uint64 start = SDL_GetPerformanceCounter();
     Uint64 sleep_ms = start < end ? ((end - start) * 1000 + frequency - 1) / frequency : 0;
     if (timeout_ms >= 0) sleep_ms = std::min<Uint64>(sleep_ms, static_cast<Uint64>(timeout_ms));
-    if (sleep_ms > 0) SDL_WaitEventTimeout(nullptr, static_cast<int>(sleep_ms));
+    if (sleep_ms > 0) {
+        const AsleepInWait asleep;
+        SDL_WaitEventTimeout(nullptr, static_cast<int>(sleep_ms));
+    }
     const Uint64 now = SDL_GetPerformanceCounter();
     const bool woken = SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) == SDL_TRUE;
     if (!woken && (timeout_ms < 0 || sleep_ms < static_cast<Uint64>(timeout_ms)) && now < end) {

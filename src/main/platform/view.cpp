@@ -1,6 +1,7 @@
 #include "main/platform/view.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <string>
 #include <utility>
 #include <vector>
@@ -59,6 +60,29 @@ std::pair<int, int> window_span(int first, int end, int picture, int shown) {
     return {static_cast<int>(std::max(from, 0L)), static_cast<int>(std::min<long>(to, shown))};
 }
 
+long area(const SDL_Rect& r) { return static_cast<long>(r.w) * r.h; }
+
+// Merges the rectangles two by two wherever one that holds both has no more pixels than the
+// two together: the old and the new square's name (the same corner), the light's two squares
+// side by side. Each pixel is then scaled and sent once, and the window system takes fewer
+// rectangles; a merge that would add pixels is left alone.
+void merge_overlapping(std::vector<SDL_Rect>& rects) {
+    for (bool merged = true; merged;) {
+        merged = false;
+        for (std::size_t i = 0; i < rects.size() && !merged; ++i) {
+            for (std::size_t j = i + 1; j < rects.size() && !merged; ++j) {
+                SDL_Rect both;
+                SDL_UnionRect(&rects[i], &rects[j], &both);
+                if (area(both) <= area(rects[i]) + area(rects[j])) {
+                    rects[i] = both;
+                    rects.erase(rects.begin() + static_cast<std::ptrdiff_t>(j));
+                    merged = true;
+                }
+            }
+        }
+    }
+}
+
 // The window rectangles that show the picture's rectangles `changed`, within `shown`.
 std::vector<SDL_Rect> window_rects(const std::vector<SDL_Rect>& changed, const SDL_Rect& shown) {
     std::vector<SDL_Rect> rects;
@@ -67,6 +91,7 @@ std::vector<SDL_Rect> window_rects(const std::vector<SDL_Rect>& changed, const S
         const auto [y0, y1] = window_span(r.y, r.y + r.h, WINDOW_HEIGHT, shown.h);
         if (x1 > x0 && y1 > y0) rects.push_back({shown.x + x0, shown.y + y0, x1 - x0, y1 - y0});
     }
+    merge_overlapping(rects);
     return rects;
 }
 

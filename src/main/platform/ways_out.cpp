@@ -3,10 +3,13 @@
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <iostream>
@@ -32,6 +35,34 @@ bool (*archive_game)() = nullptr;
 Window watched = 0;
 // A handler may only write to a pipe; the thread at its other end wakes the loop for it.
 int signal_pipe[2] = {-1, -1};
+// The thread of the frame loop, and whether it is asleep in SDL's wait (AsleepInWait).
+pthread_t loop_thread{};
+std::atomic<bool> loop_asleep{false};
+// The loop's end was a quit signal: what follows the save is given a time limit (EndLimit).
+bool ended_by_signal = false;
+
+// How often the signal thread knocks on a loop that has not yet taken its quit signal.
+constexpr std::chrono::milliseconds KNOCK_INTERVAL{10};
+// How long the program's end may take after the game of a quit signal was left: far beyond the
+// few milliseconds a working display takes to close the window.
+constexpr std::chrono::seconds END_LIMIT{2};
+
+// The signal that interrupts the loop's wait; its handler does nothing.
+int knock_signal() { return SIGRTMIN; }
+void on_knock(int) {}
+
+// SDL's wait on X11 sleeps in poll() on the display's connection, and the wake that
+// SDL_PushEvent sends from another thread is an X event: it goes through the X server, and one
+// that does not run (stopped, frozen) never delivers it. So, besides the wake, the thread of a
+// quit signal knocks on the loop's thread while it sleeps in that wait: poll() ends with EINTR,
+// and SDL looks at its queue, where the wake already is. A knock may come just before the wait
+// begins and be lost; the knocks go on until the loop has taken the signal.
+void knock_until_taken() {
+    while (quit_signalled && loop_takes_signals) {
+        if (loop_asleep.load()) ::pthread_kill(loop_thread, knock_signal());
+        std::this_thread::sleep_for(KNOCK_INTERVAL);
+    }
+}
 
 void on_quit_signal(int) {
     if (!loop_takes_signals) ::_exit(0);
@@ -56,6 +87,7 @@ void start_signal_thread() {
                 const ssize_t n = ::read(signal_pipe[0], &byte, 1);
                 if (n > 0) {
                     wake_loop();
+                    knock_until_taken();
                 } else if (n == 0 || errno != EINTR) {
                     return;
                 }
@@ -114,6 +146,13 @@ void watch_ways_out(SDL_Window* window) {
     exit_status.reset();
     quit_signalled = 0;
     catch_quit_signals();  // for a caller that opens a window without Platform::start
+    struct sigaction knock {};
+    knock.sa_handler = on_knock;
+    sigemptyset(&knock.sa_mask);
+    knock.sa_flags = 0;  // no SA_RESTART: the wait it interrupts must end
+    ::sigaction(knock_signal(), &knock, nullptr);
+    loop_thread = ::pthread_self();
+    ended_by_signal = false;
     loop_takes_signals = 1;
 
     watched = 0;
@@ -136,14 +175,40 @@ bool is_window_destroyed(const SDL_Event& event) {
 bool take_quit_signal() {
     if (!quit_signalled) return false;
     quit_signalled = 0;
+    ended_by_signal = true;
     return true;
 }
+
+AsleepInWait::AsleepInWait() { loop_asleep.store(true); }
+AsleepInWait::~AsleepInWait() { loop_asleep.store(false); }
 
 void keep_game_on_leaving(bool (*archive)()) { archive_game = archive; }
 
 int leave_game() {
     if (!exit_status) exit_status = !archive_game || archive_game() ? 0 : 1;
     return *exit_status;
+}
+
+EndLimit::EndLimit() {
+    if (!ended_by_signal || !exit_status) return;
+    const int status = *exit_status;
+    watch_ = std::thread([this, status] {
+        std::unique_lock<std::mutex> lock(lock_);
+        if (ended_.wait_for(lock, END_LIMIT, [this] { return done_; })) return;
+        std::cout.flush();
+        std::cerr.flush();
+        std::_Exit(status);
+    });
+}
+
+EndLimit::~EndLimit() {
+    if (!watch_.joinable()) return;
+    {
+        const std::lock_guard<std::mutex> lock(lock_);
+        done_ = true;
+    }
+    ended_.notify_one();
+    watch_.join();
 }
 
 }  // namespace brackwell

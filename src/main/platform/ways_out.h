@@ -17,6 +17,10 @@
 
 #include <SDL.h>
 
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 namespace brackwell {
 
 // Installs the handlers of the quit signals and ignores SIGPIPE. Until watch_ways_out, a quit
@@ -36,6 +40,16 @@ bool is_window_destroyed(const SDL_Event& event);
 // the last call.
 bool take_quit_signal();
 
+// Held by the frame clock while it sleeps in SDL's wait for events on the loop's thread: a quit
+// signal then also interrupts the wait itself, so that it wakes even where SDL's own wake cannot
+// come (an X server that does not run).
+struct AsleepInWait {
+    AsleepInWait();
+    ~AsleepInWait();
+    AsleepInWait(const AsleepInWait&) = delete;
+    AsleepInWait& operator=(const AsleepInWait&) = delete;
+};
+
 // What leaving keeps of the game: `archive` archives a finished game still on the screen and
 // says whether that went well (archive_before_exit, middle.h, which start-up hands in; the
 // platform knows nothing of the game).
@@ -45,5 +59,23 @@ void keep_game_on_leaving(bool (*archive)());
 // that is still on the screen (keep_game_on_leaving) the first time, and gives the exit status
 // every time: 0, or 1 when that save failed.
 int leave_game();
+
+// Held over the rest of the end once the game is left (leave_game): after a quit signal, that
+// rest (the speech, the window, SDL) has a time limit, as a display that does not answer would
+// keep the window's teardown waiting for ever; when the limit passes, the program ends at once
+// with leave_game's status. After any other way out it does nothing.
+class EndLimit {
+  public:
+    EndLimit();
+    ~EndLimit();
+    EndLimit(const EndLimit&) = delete;
+    EndLimit& operator=(const EndLimit&) = delete;
+
+  private:
+    std::mutex lock_;
+    std::condition_variable ended_;
+    bool done_ = false;
+    std::thread watch_;
+};
 
 }  // namespace brackwell

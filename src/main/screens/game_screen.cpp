@@ -62,6 +62,15 @@ void draw_markers(Shell& s, const std::vector<chess::Move>& moves, bool flip) {
     render_legal_moves(s.legal_moves.surface(), moves, flip);
 }
 
+// Whether the picture changes whole (changed_rects): another screen, side, position or result.
+bool changes_whole_picture() {
+    const SDL_Rect whole{0, 0, WINDOW_WIDTH, WINDOW_HEIGHT};
+    return std::any_of(drawn_changes().begin(), drawn_changes().end(), [&](const SDL_Rect& r) {
+        SDL_Rect inside;
+        return SDL_IntersectRect(&r, &whole, &inside) && SDL_RectEquals(&inside, &whole);
+    });
+}
+
 // The places of the canvas to draw anew: the changed rectangles (drawn_changes), those that
 // lie close merged into one, so that the pass composes few places.
 std::vector<SDL_Rect> areas_to_draw() {
@@ -276,9 +285,17 @@ void game_screen(const PictureInputs& picture) {
     // it, and the buttons and the boxes over everything. The rest of the canvas already holds
     // this picture. The buttons are drawn before they are ticked (tick_game_buttons), so an
     // action shows only in the next pass's picture.
-    draw_pieces(s, board, flip);
+    // Only a whole picture can have other pieces or strips (changed_rects): a part leaves the
+    // pieces' layer as the last picture drew it, and the markers' layer too while the markers
+    // are the ones it holds.
+    const bool whole = changes_whole_picture();
+    if (whole) draw_pieces(s, board, flip);
     draw_hover_light(s, hover, flip);
-    draw_markers(s, picture.markers, flip);
+    static std::vector<chess::Move> markers_on_layer;
+    if (whole || picture.markers != markers_on_layer) {
+        draw_markers(s, picture.markers, flip);
+        markers_on_layer = picture.markers;
+    }
     const auto [upper, lower] = get_captured_surfaces(board, flip);
     compose_screen_layer(s, upper, lower, hover, picture.line);
     for (const SDL_Rect& area : areas_to_draw()) {
